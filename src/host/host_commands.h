@@ -1,0 +1,49 @@
+#pragma once
+// The named commands pages call (docs/commands.md): greet, zoom_window, close_splashscreen,
+// close_partners, execute_external_app.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+#include "host/windows.h"
+
+namespace farnook::host {
+
+struct CommandResult {
+    std::optional<std::string> error;  // set: the call failed with this text
+    boost::json::value value;          // the result otherwise (null for none)
+};
+
+class HostCommands {
+public:
+    explicit HostCommands(Windows& windows);
+
+    // Runs command `name` for the page of `caller`; `done` is called exactly once, on the main thread.
+    void call(const std::string& caller, const std::string& name, const boost::json::object& args,
+              std::function<void(CommandResult)> done);
+
+private:
+    Windows& windows_;
+};
+
+// Program file and working directory for execute_external_app, under Windows path rules
+// ("/" and "\" both separate). error is set when the program file has no parent directory.
+struct ExternalProgram {
+    std::string file;
+    std::string directory;
+    std::optional<std::string> error;
+};
+ExternalProgram resolveExternalProgram(const std::string& os, const std::string& path);
+
+// Starts `program` detached (new session, no inherited descriptors, output to /dev/null) in its
+// directory and returns at once. Returns the error text on failure.
+std::optional<std::string> startDetached(const ExternalProgram& program);
+
+// Scopes of the two host services.
+bool httpRequestAllowed(const std::string& url);
+bool shellOpenAllowed(const std::string& target);
+
+}  // namespace farnook::host
