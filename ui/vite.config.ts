@@ -1,3 +1,4 @@
+/// <reference types="vitest/config" />
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { resolve } from "node:path";
@@ -7,6 +8,8 @@ import { resolve } from "node:path";
 export default defineConfig({
   plugins: [react()],
   base: "/",
+  // The page unit tests live in ../tests/ui; the dev server (and so Vitest) may read them.
+  server: { fs: { allow: [__dirname, resolve(__dirname, "../tests/ui")] } },
   publicDir: resolve(__dirname, "../assets"),
   build: {
     outDir: "dist",
@@ -23,5 +26,7 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["../tests/ui/**/*.test.{ts,tsx}"],
+    // tests/ui/node_modules links to ui/node_modules so the tests resolve packages; never collect from it.
+    exclude: ["../tests/ui/node_modules/**"],
   },
 });
