@@ -1,0 +1,178 @@
+// Shared by the end-to-end tests: starts the real program with the browser backend and opens its
+// desktop page in Debian's Chromium through playwright-core (both resolved from ui/).
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const uiDir = fileURLToPath(new URL("../../ui/", import.meta.url));
+const require = createRequire(join(uiDir, "package.json"));
+const { chromium } = require("playwright-core");
+export const WebSocket = require("ws");
+
+export const binary = resolve(
+  uiDir,
+  process.env.FARNOOK_BINARY ?? "../build/farnook",
+);
+const ADDRESS =
+  /^farnook: open (http:\/\/127\.0\.0\.1:(\d+))\/desktop\.html\?token=([0-9a-f]{32}) in a web browser$/m;
+
+export function freshProfile() {
+  return mkdtempSync(join(tmpdir(), "farnook-e2e-"));
+}
+
+// Waits for `check` to return something truthy, polling; fails with `what` after `timeoutMs`.
+export async function waitFor(check, what, timeoutMs = 15000, everyMs = 100) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, everyMs));
+  }
+}
+
+// Starts the program; resolves once it printed its address. `stop()` ends it (SIGTERM, then SIGKILL).
+export async function startFarnook({
+  profile = freshProfile(),
+  args = [],
+  cwd = tmpdir(),
+} = {}) {
+  const argv = [
+    "--backend",
+    "browser",
+    "--port",
+    "0",
+    "--profile",
+    profile,
+    ...args,
+  ];
+  const child = spawn(binary, argv, { cwd, stdio: ["ignore", "pipe", "pipe"] });
+  const run = {
+    child,
+    profile,
+    argv,
+    stdout: "",
+    stderr: "",
+    output: () => run.stdout + run.stderr,
+    exit: new Promise((resolveExit) =>
+      child.on("exit", (code, signal) => resolveExit({ code, signal })),
+    ),
+  };
+  child.stdout.setEncoding("utf8").on("data", (d) => (run.stdout += d));
+  child.stderr.setEncoding("utf8").on("data", (d) => (run.stderr += d));
+  let exited = false;
+  run.exit.then(() => (exited = true));
+
+  run.stop = async () => {
+    if (!exited) {
+      child.kill("SIGTERM");
+      const timer = setTimeout(() => exited || child.kill("SIGKILL"), 3000);
+      await run.exit;
+      clearTimeout(timer);
+    }
+    rmSync(profile, { recursive: true, force: true });
+  };
+
+  const match = await Promise.race([
+    waitFor(() => ADDRESS.exec(run.stdout), "the address line", 20000, 50),
+    run.exit.then(({ code, signal }) => {
+      throw new Error(
+        `farnook ended (${code ?? signal}) before printing its address:\n${run.output()}`,
+      );
+    }),
+  ]).catch(async (e) => {
+    await run.stop();
+    throw e;
+  });
+  run.base = match[1];
+  run.port = Number(match[2]);
+  run.token = match[3];
+  run.desktopUrl = `${run.base}/desktop.html?token=${run.token}`;
+  run.address = run.desktopUrl;
+  return run;
+}
+
+export async function launchChromium() {
+  return chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+}
+
+// Opens the desktop page of a running program in a fresh Chromium; close the returned browser when done.
+export async function openDesktop(run) {
+  const browser = await launchChromium();
+  const page = await browser.newPage({
+    viewport: { width: 1400, height: 900 },
+  });
+  await page.goto(run.desktopUrl);
+  return { browser, page };
+}
+
+// A bridge connection as the page of `label` would open it. Collects the frames it receives.
+export async function connectBridge(
+  run,
+  { label, token = run.token, role } = {},
+) {
+  const query = new URLSearchParams({ label: label ?? "", token });
+  if (role) query.set("role", role);
+  const socket = new WebSocket(`ws://127.0.0.1:${run.port}/bridge?${query}`);
+  const frames = [];
+  socket.on("message", (data) => frames.push(JSON.parse(String(data))));
+  await new Promise((ok, fail) => {
+    socket.once("open", ok);
+    socket.once("error", fail);
+  });
+  return {
+    socket,
+    frames,
+    send: (frame) => socket.send(JSON.stringify(frame)),
+    next: (predicate, what, timeoutMs) =>
+      waitFor(() => frames.find(predicate), what, timeoutMs),
+    close: () => socket.close(),
+  };
+}
+
+// The HTTP status of a WebSocket handshake that the server refuses, or "open" when it accepts.
+export function handshake(url, options = {}) {
+  return new Promise((ok) => {
+    const socket = new WebSocket(url, options);
+    socket.once("unexpected-response", (_req, res) => {
+      ok(res.statusCode);
+      socket.terminate();
+    });
+    socket.once("open", () => {
+      ok("open");
+      socket.close();
+    });
+    socket.once("error", () => ok("error"));
+  });
+}
+
+// `promise`, or a failure naming `what` once `timeoutMs` have passed.
+export async function within(promise, timeoutMs, what) {
+  let timer;
+  const expired = new Promise((_, fail) => {
+    timer = setTimeout(
+      () => fail(new Error(`timed out waiting for ${what}`)),
+      timeoutMs,
+    );
+  });
+  try {
+    return await Promise.race([promise, expired]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
