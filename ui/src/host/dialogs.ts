@@ -1,0 +1,96 @@
+// Message and confirmation dialogs: native ones through the GTK backend, drawn inside the page otherwise
+// (the browser backend has no native dialogs; the texts are the same).
+import { backendKind, request } from "./bridge";
+
+export type DialogType = "info" | "warning" | "error";
+
+export interface ConfirmOptions {
+  title?: string;
+  type?: DialogType;
+  okLabel?: string;
+  cancelLabel?: string;
+}
+
+export interface MessageOptions {
+  title?: string;
+  type?: DialogType;
+  okLabel?: string;
+}
+
+export async function confirm(message: string, options: ConfirmOptions = {}): Promise<boolean> {
+  const { title = "", type = "info", okLabel = "Ok", cancelLabel = "Cancel" } = options;
+  if (backendKind() === "gtk") {
+    return (await request("dialog.confirm", { message, title, type, okLabel, cancelLabel })) === true;
+  }
+  return (await pageDialog(message, title, type, [okLabel, cancelLabel])) === 0;
+}
+
+export async function message(text: string, options: MessageOptions = {}): Promise<void> {
+  const { title = "", type = "info", okLabel = "Ok" } = options;
+  if (backendKind() === "gtk") {
+    await request("dialog.message", { message: text, title, type, okLabel });
+    return;
+  }
+  await pageDialog(text, title, type, [okLabel]);
+}
+
+let dialogCount = 0;
+
+// Draws a modal dialog over the page; resolves with the index of the button clicked. Escape counts as the
+// last button (Cancel, or Ok for a message).
+function pageDialog(text: string, title: string, type: DialogType, buttons: string[]): Promise<number> {
+  return new Promise((resolve) => {
+    const id = `farnook-dialog-${++dialogCount}`;
+    const overlay = document.createElement("div");
+    overlay.className = "host-dialog-overlay";
+
+    const dialog = document.createElement("div");
+    dialog.className = "host-dialog";
+    dialog.dataset.type = type;
+    dialog.setAttribute("role", type === "info" ? "dialog" : "alertdialog");
+    dialog.setAttribute("aria-modal", "true");
+    dialog.setAttribute("aria-describedby", `${id}-message`);
+
+    if (title) {
+      const heading = document.createElement("h2");
+      heading.id = `${id}-title`;
+      heading.className = "host-dialog-title";
+      heading.textContent = title;
+      dialog.setAttribute("aria-labelledby", heading.id);
+      dialog.append(heading);
+    }
+    const body = document.createElement("p");
+    body.id = `${id}-message`;
+    body.className = "host-dialog-message";
+    // textContent, never markup: the text may come from the feed or the process.
+    body.textContent = text;
+    dialog.append(body);
+
+    const row = document.createElement("div");
+    row.className = "host-dialog-buttons";
+    const finish = (index: number) => {
+      overlay.remove();
+      document.removeEventListener("keydown", onKey, true);
+      resolve(index);
+    };
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape" && overlay.isConnected) {
+        event.preventDefault();
+        finish(buttons.length - 1);
+      }
+    };
+    const elements = buttons.map((label, index) => {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.textContent = label;
+      button.addEventListener("click", () => finish(index));
+      return button;
+    });
+    row.append(...elements);
+    dialog.append(row);
+    overlay.append(dialog);
+    document.body.append(overlay);
+    document.addEventListener("keydown", onKey, true);
+    elements[0]?.focus();
+  });
+}

@@ -1,0 +1,10 @@
+// The page side of the bridge (docs/bridge.md): the only way a page reaches the process.
+export { HostError, backendKind, currentLabel, invoke, listen, setTransport } from "./bridge";
+export { createWindow, currentWindow, getWindow, WindowHandle } from "./windows";
+export type { WindowCreation, WindowOptions } from "./windows";
+export { confirm, message } from "./dialogs";
+export type { ConfirmOptions, DialogType, MessageOptions } from "./dialogs";
+export { isPermissionGranted, sendNotification } from "./notifications";
+export type { NotificationOptions } from "./notifications";
+export { installConsoleForwarding } from "./console";
+export type { BackendKind, Transport } from "./transport";
