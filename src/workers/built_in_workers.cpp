@@ -1,0 +1,11 @@
+// The worker kinds the pages can start, by name.
+#include "alarms/kick_monitor.h"
+#include "workers/worker.h"
+
+namespace farnook::workers {
+
+void registerBuiltInWorkers() {
+    registerWorkerKind("kick_monitor", [] { return std::make_unique<alarms::KickMonitor>(); });
+}
+
+}  // namespace farnook::workers
