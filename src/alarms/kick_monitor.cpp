@@ -1,9 +1,8 @@
 #include "alarms/kick_monitor.h"
 
+#include <boost/json.hpp>
 #include <cmath>
 #include <limits>
-
-#include <boost/json.hpp>
 
 #include "common/js_number.h"
 #include "common/log.h"
@@ -15,8 +14,9 @@ namespace {
 constexpr const char* kOrigin = "KickMonitor";
 constexpr std::array<const char*, 4> kFields = {"measured_depth", "active_pit_volume", "total_gas_sensor_1",
                                                 "methane_1"};
-constexpr std::array<const char*, 4> kLabels = {"[measured_depth_pure_array]", "[active_pit_volume_pure_array]",
-                                                "[total_gas_pure_array]", "[methane_1_pure_array]"};
+constexpr std::array<const char*, 4> kLabels = {"[measured_depth_pure_array]",
+                                                "[active_pit_volume_pure_array]", "[total_gas_pure_array]",
+                                                "[methane_1_pure_array]"};
 
 std::string windowText(const std::deque<double>& w) {
     boost::json::array a;
@@ -37,7 +37,9 @@ boost::json::object TrendStatus::toJson() const {
 
 TrendStatus classifyTrend(const std::deque<double>& w) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    auto at = [&](long i) { return i >= 0 && i < static_cast<long>(w.size()) ? w[static_cast<std::size_t>(i)] : nan; };
+    auto at = [&](long i) {
+        return i >= 0 && i < static_cast<long>(w.size()) ? w[static_cast<std::size_t>(i)] : nan;
+    };
     const long n = static_cast<long>(w.size());
     const double first = at(0), second = at(1), beforeLast = at(n - 2), last = at(n - 1);
 
@@ -97,7 +99,8 @@ std::array<TrendStatus, 4> KickMonitor::add(const boost::json::value& record) {
     for (std::size_t i = 0; i < kFields.size(); ++i) {
         statuses[i] = classifyTrend(windows_[i]);
         log::log(kOrigin, std::string(kLabels[i]) + " " + windowText(windows_[i]));
-        log::log(kOrigin, std::string("Status: ") + kLabels[i] + " " + boost::json::serialize(statuses[i].toJson()));
+        log::log(kOrigin,
+                 std::string("Status: ") + kLabels[i] + " " + boost::json::serialize(statuses[i].toJson()));
     }
     return statuses;
 }

@@ -2,10 +2,9 @@
 // Watches the latest well records for trends in depth, pit volume and gas (early signs of a kick) and
 // writes its verdicts to the log. It answers nothing and stores nothing.
 #include <array>
+#include <boost/json/object.hpp>
 #include <deque>
 #include <string>
-
-#include <boost/json/object.hpp>
 
 #include "workers/worker.h"
 

@@ -8,6 +8,7 @@
 //
 // Delivery is asynchronous and in order per receiver: each member has a delivery function that queues the
 // message on the receiver's own event loop (the main thread for pages, the worker's thread for workers).
+#include <boost/json/value.hpp>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,8 +16,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <boost/json/value.hpp>
 
 namespace farnook::bus {
 
@@ -33,7 +32,8 @@ public:
     void leaveAll(const std::string& owner);
 
     // From a page: reaches every member of `channel` whose owner is not `owner`.
-    void postFromPage(const std::string& owner, const std::string& channel, const boost::json::value& message);
+    void postFromPage(const std::string& owner, const std::string& channel,
+                      const boost::json::value& message);
     // From a worker endpoint: reaches every member of `channel` except `from`.
     void postFromMember(MemberId from, const std::string& channel, const boost::json::value& message);
 

@@ -11,13 +11,16 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-bool isJsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isJsSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view trim(std::string_view s) {
     // JavaScript also trims U+00A0, U+FEFF and the Unicode space separators.
     auto strip = [](std::string_view& t, bool front) {
-        static constexpr std::string_view multi[] = {"\xC2\xA0",     "\xEF\xBB\xBF", "\xE2\x80\xA8", "\xE2\x80\xA9",
-                                                     "\xE3\x80\x80", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE1\x9A\x80"};
+        static constexpr std::string_view multi[] = {"\xC2\xA0",     "\xEF\xBB\xBF", "\xE2\x80\xA8",
+                                                     "\xE2\x80\xA9", "\xE3\x80\x80", "\xE2\x80\xAF",
+                                                     "\xE2\x81\x9F", "\xE1\x9A\x80"};
         for (;;) {
             if (t.empty()) return;
             unsigned char c = front ? t.front() : t.back();

@@ -22,7 +22,8 @@ struct WindowOptions {
     bool alwaysOnTop = false;
     bool skipTaskbar = false;
 
-    // Reads the members a page sent; absent members keep their defaults, members of the wrong type are ignored.
+    // Reads the members a page sent; absent members keep their defaults, members of the wrong type are
+    // ignored.
     static WindowOptions fromJson(const boost::json::object& o);
     boost::json::object toJson() const;
 };

@@ -16,7 +16,8 @@ bool declareKickDatabase(const std::filesystem::path& profile) {
     sqlite3* db = nullptr;
     auto path = databasePath(profile, "kick_db");
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
-        log::error("store", "cannot open " + path.string() + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+        log::error("store",
+                   "cannot open " + path.string() + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
         sqlite3_close(db);
         return false;
     }

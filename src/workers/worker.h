@@ -2,13 +2,12 @@
 // Native workers: each runs on its own thread with its own event loop and talks to the page that started
 // it as a web Worker does (messages in, messages out, errors to the page, terminate, close itself).
 // docs/workers.md tells how to add a kind.
+#include <boost/asio/io_context.hpp>
+#include <boost/json/value.hpp>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <boost/asio/io_context.hpp>
-#include <boost/json/value.hpp>
 
 #include "bus/bus_hub.h"
 
@@ -26,7 +25,8 @@ public:
     // Opens a bus endpoint; `onMessage` runs on the worker's loop. Endpoints close with the worker.
     virtual bus::MemberId openEndpoint(const std::string& channel,
                                        std::function<void(const boost::json::value&)> onMessage = {}) = 0;
-    virtual void postOnBus(bus::MemberId endpoint, const std::string& channel, boost::json::value message) = 0;
+    virtual void postOnBus(bus::MemberId endpoint, const std::string& channel,
+                           boost::json::value message) = 0;
     // Ends the worker after the current task, as a worker's close() does.
     virtual void close() = 0;
     virtual const std::filesystem::path& profile() const = 0;

@@ -1,13 +1,12 @@
 #include "workers/worker_runtime.h"
 
 #include <atomic>
-#include <optional>
-#include <thread>
-#include <vector>
-
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/json.hpp>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "common/log.h"
 
@@ -15,8 +14,12 @@ namespace farnook::workers {
 
 struct WorkerRuntime::Instance final : WorkerContext, std::enable_shared_from_this<Instance> {
     Instance(WorkerRuntime& runtime, WorkerId id, std::string label, std::string kind)
-        : runtime(runtime), id(id), label(std::move(label)), kind(std::move(kind)),
-          owner("worker:" + std::to_string(id)), guard(ioc.get_executor()) {}
+        : runtime(runtime),
+          id(id),
+          label(std::move(label)),
+          kind(std::move(kind)),
+          owner("worker:" + std::to_string(id)),
+          guard(ioc.get_executor()) {}
 
     WorkerRuntime& runtime;
     const WorkerId id;
@@ -35,7 +38,8 @@ struct WorkerRuntime::Instance final : WorkerContext, std::enable_shared_from_th
 
     void postToPage(boost::json::value data) override {
         if (ending) return;
-        runtime.sink_(label, "worker.message", boost::json::object{{"worker", id}, {"data", std::move(data)}});
+        runtime.sink_(label, "worker.message",
+                      boost::json::object{{"worker", id}, {"data", std::move(data)}});
     }
 
     void reportError(const std::string& text) override {
@@ -48,13 +52,14 @@ struct WorkerRuntime::Instance final : WorkerContext, std::enable_shared_from_th
                                std::function<void(const boost::json::value&)> onMessage) override {
         std::weak_ptr<Instance> weak = weak_from_this();
         auto handler = std::make_shared<std::function<void(const boost::json::value&)>>(std::move(onMessage));
-        return runtime.hub_.join(owner, channel, [weak, handler](const std::string&, const boost::json::value& m) {
-            auto self = weak.lock();
-            if (!self || self->ending || !*handler) return;
-            boost::asio::post(self->ioc, [self, handler, copy = m] {
-                if (!self->ending) self->guarded([&] { (*handler)(copy); });
-            });
-        });
+        return runtime.hub_.join(owner, channel,
+                                 [weak, handler](const std::string&, const boost::json::value& m) {
+                                     auto self = weak.lock();
+                                     if (!self || self->ending || !*handler) return;
+                                     boost::asio::post(self->ioc, [self, handler, copy = m] {
+                                         if (!self->ending) self->guarded([&] { (*handler)(copy); });
+                                     });
+                                 });
     }
 
     void postOnBus(bus::MemberId endpoint, const std::string& channel, boost::json::value message) override {

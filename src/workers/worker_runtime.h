@@ -1,5 +1,6 @@
 #pragma once
 // Starts, feeds and ends native workers on behalf of pages.
+#include <boost/json/value.hpp>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -8,8 +9,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <boost/json/value.hpp>
 
 #include "bus/bus_hub.h"
 #include "workers/worker.h"
@@ -20,7 +19,8 @@ using WorkerId = std::uint64_t;
 
 // What reaches a page: `event` is "worker.message" (payload {worker, data}), "worker.error"
 // ({worker, message}) or "worker.closed" ({worker}). Called on a worker thread; must only queue.
-using PageSink = std::function<void(const std::string& label, const std::string& event, boost::json::value payload)>;
+using PageSink =
+    std::function<void(const std::string& label, const std::string& event, boost::json::value payload)>;
 
 struct RuntimePaths {
     std::filesystem::path profile;

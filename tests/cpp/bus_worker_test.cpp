@@ -1,15 +1,14 @@
 // Delivery rules of the bus between pages and native workers, and the worker runtime's life cycle.
 #include <gtest/gtest.h>
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/json.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
-
-#include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/json.hpp>
 
 #include "bus/bus_hub.h"
 #include "workers/worker.h"
@@ -89,7 +88,8 @@ struct RuntimeFixture : ::testing::Test {
         runtime = std::make_unique<workers::WorkerRuntime>(
             hub, workers::RuntimePaths{std::filesystem::temp_directory_path(), {}},
             [this](const std::string& label, const std::string& event, json::value payload) {
-                pageEvents.push(json::object{{"label", label}, {"event", event}, {"payload", std::move(payload)}});
+                pageEvents.push(
+                    json::object{{"label", label}, {"event", event}, {"payload", std::move(payload)}});
             });
     }
 };
@@ -160,8 +160,12 @@ TEST_F(RuntimeFixture, BusBetweenPageAndWorkerKeepsOrderAndSkipsThePoster) {
     int heard = 0, secondHeard = 0;
     for (const auto& e : pageEvents.items) {
         const auto& data = e.at("payload").at("data").as_object();
-        if (auto* v = data.if_contains("heard")) EXPECT_EQ(v->as_int64(), heard++);
-        if (auto* v = data.if_contains("second_heard")) EXPECT_EQ(v->as_int64(), secondHeard++);
+        if (auto* v = data.if_contains("heard")) {
+            EXPECT_EQ(v->as_int64(), heard++);
+        }
+        if (auto* v = data.if_contains("second_heard")) {
+            EXPECT_EQ(v->as_int64(), secondHeard++);
+        }
     }
     EXPECT_EQ(heard, 1000);
     EXPECT_EQ(secondHeard, 1000);

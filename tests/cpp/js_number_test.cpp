@@ -1,16 +1,15 @@
 // The engine's number conversions must agree with JavaScript's: the expected values come from Node itself.
+#include "common/js_number.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <boost/json.hpp>
 #include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <boost/json.hpp>
-
-#include "common/js_number.h"
 
 using farnook::js::toFixed;
 using farnook::js::toNumber;
@@ -29,15 +28,16 @@ std::string runNode(const std::string& script) {
 
 // JSON texts of values as the pages would hold them after parsing a record.
 const std::vector<std::string> kValues = {
-    R"("12")",      R"(" 12.5 ")",  R"("")",        R"("  ")",      R"("-999.25")", R"("1e3")",   R"("0x1F")",
-    R"("0b101")",   R"("0o17")",    R"("abc")",     R"("12abc")",   R"(".5")",      R"("5.")",    R"("+7")",
-    R"("-Infinity")", R"("Infinity")", R"("infinity")", R"("1e400")", R"("-0")", R"("1_000")", R"("١٢")",
-    R"(true)",      R"(false)",     R"(null)",      R"(42)",        R"(-0.5)",      R"([])",      R"([7])",
-    R"({})",        R"("\t\n 3 \r")", R"("0x")",    R"("--1")",     R"("1e")",      R"("e5")"};
+    R"("12")",   R"(" 12.5 ")", R"("")",          R"("  ")",       R"("-999.25")",  R"("1e3")",
+    R"("0x1F")", R"("0b101")",  R"("0o17")",      R"("abc")",      R"("12abc")",    R"(".5")",
+    R"("5.")",   R"("+7")",     R"("-Infinity")", R"("Infinity")", R"("infinity")", R"("1e400")",
+    R"("-0")",   R"("1_000")",  R"("١٢")",        R"(true)",       R"(false)",      R"(null)",
+    R"(42)",     R"(-0.5)",     R"([])",          R"([7])",        R"({})",         R"("\t\n 3 \r")",
+    R"("0x")",   R"("--1")",    R"("1e")",        R"("e5")"};
 
-const std::vector<double> kFixedInputs = {-999.25, 123.56,  0.125, -0.125, 1.005,  2.5,    -2.5,    0.0,
-                                          -0.0,    -0.001, 1e20,  1e21,   123.45, -5.0,   99.995, 0.000001,
-                                          1.45,    8.345,  -1.55, 1234567.891};
+const std::vector<double> kFixedInputs = {-999.25, 123.56,   0.125,  -0.125, 1.005, 2.5,        -2.5,
+                                          0.0,     -0.0,     -0.001, 1e20,   1e21,  123.45,     -5.0,
+                                          99.995,  0.000001, 1.45,   8.345,  -1.55, 1234567.891};
 
 }  // namespace
 
@@ -73,7 +73,8 @@ TEST(JsNumber, ToFixedMatchesNode) {
             s << x;
             list += (list.empty() ? "" : ",") + (x == 0 && std::signbit(x) ? std::string("-0") : s.str());
         }
-        std::string out = runNode("for (const v of [" + list + "]) console.log(v.toFixed(" + std::to_string(digits) + "))");
+        std::string out =
+            runNode("for (const v of [" + list + "]) console.log(v.toFixed(" + std::to_string(digits) + "))");
         std::istringstream lines(out);
         for (double x : kFixedInputs) {
             std::string expected;

@@ -1,8 +1,8 @@
+#include "alarms/kick_monitor.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
-
-#include "alarms/kick_monitor.h"
 
 using farnook::alarms::classifyTrend;
 using farnook::alarms::KickMonitor;
