@@ -275,8 +275,8 @@ public:
         connections_.erase(c);
         maybeStop();
     }
-    void received(const std::string& label, const std::string& text) {
-        if (NativeWindows::received) NativeWindows::received(label, text);
+    void fromPage(const std::string& label, const std::string& text) {
+        if (received) received(label, text);
     }
     // Called when a connection's write queue drains.
     void maybeStop() {
@@ -346,7 +346,7 @@ void Connection::read() {
         if (self->ws_.got_text() && !self->desktop_) {
             std::string text = beast::buffers_to_string(self->buffer_.data());
             self->buffer_.consume(self->buffer_.size());
-            self->server_.received(self->label_, text);
+            self->server_.fromPage(self->label_, text);
         } else {
             self->buffer_.consume(self->buffer_.size());
         }
@@ -429,6 +429,7 @@ template <class Response>
 void HttpSession::write(Response&& response) {
     auto res = std::make_shared<std::decay_t<Response>>(std::forward<Response>(response));
     bool keepAlive = res->keep_alive();
+    stream_.expires_after(kHttpIdle);
     http::async_write(stream_, *res,
                       [self = shared_from_this(), res, keepAlive](beast::error_code ec, std::size_t) {
                           if (ec) return;
