@@ -1,0 +1,5 @@
+import { ScreenTitle } from "./ScreenTitle";
+
+export default function Partners() {
+  return <ScreenTitle title="Partners" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenTitle } from "../frame/ScreenTitle";
+
+export default function CloudPlaybackLearnMore() {
+  return <ScreenTitle title="About Cloud Playback" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenTitle } from "../frame/ScreenTitle";
+
+export default function GoTo() {
+  return <ScreenTitle title="Go To" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenTitle } from "../frame/ScreenTitle";
+
+export default function Highlights() {
+  return <ScreenTitle title="Highlights" />;
+}

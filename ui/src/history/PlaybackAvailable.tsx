@@ -1,0 +1,5 @@
+import { ScreenTitle } from "../frame/ScreenTitle";
+
+export default function PlaybackAvailable() {
+  return <ScreenTitle title="Cloud Playback" />;
+}
