@@ -167,14 +167,20 @@ const CARD_FIELDS = [
 export type CardField = (typeof CARD_FIELDS)[number];
 export { CARD_FIELDS };
 
+/** Setter of a selection or card field: `set` and the field name with a capital. */
+export function setterOf(field: string): string {
+  return `set${field.charAt(0).toUpperCase()}${field.slice(1)}`;
+}
+
 const SETTERS = {
-  ...(Object.fromEntries(CHART_SELECTION_FIELDS.map((field) => [`set${field}`, field])) as Record<
-    `set${ChartSelectionField}`,
+  ...(Object.fromEntries(CHART_SELECTION_FIELDS.map((field) => [setterOf(field), field])) as Record<
+    `set${Capitalize<ChartSelectionField>}`,
     ChartSelectionField
   >),
-  ...(Object.fromEntries(
-    CARD_FIELDS.map((field) => [`set${field.charAt(0).toUpperCase()}${field.slice(1)}`, field]),
-  ) as Record<`set${Capitalize<CardField>}`, CardField>),
+  ...(Object.fromEntries(CARD_FIELDS.map((field) => [setterOf(field), field])) as Record<
+    `set${Capitalize<CardField>}`,
+    CardField
+  >),
   setChartDiff: "disableChartDiff",
   setDisableInspectChart: "disableInspectChart",
   setInspectChart: "inspectChart",
