@@ -221,6 +221,18 @@ describe("browser transport", () => {
     expect(FakeSocket.made[2].sent).toEqual(["while down"]);
   });
 
+  it("does not report a loss when a socket closes before it ever opened", () => {
+    const transport = make();
+    const lost = vi.fn();
+    transport.onLost = lost;
+    transport.send("queued");
+    FakeSocket.made[0].drop();
+    vi.advanceTimersByTime(250);
+    FakeSocket.made[1].open();
+    expect(lost).not.toHaveBeenCalled();
+    expect(FakeSocket.made[1].sent).toEqual(["queued"]);
+  });
+
   it("hands text frames to the page", () => {
     const transport = make();
     const frames: string[] = [];

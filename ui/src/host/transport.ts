@@ -80,6 +80,7 @@ export class BrowserTransport implements Transport {
     const socket = this.makeSocket(this.url);
     this.socket = socket;
     socket.onopen = () => {
+      opened = true;
       this.retryMs = FIRST_RETRY_MS;
       const waiting = this.queue;
       this.queue = [];
@@ -88,10 +89,12 @@ export class BrowserTransport implements Transport {
     socket.onmessage = (event: MessageEvent) => {
       if (typeof event.data === "string") this.onFrame(event.data);
     };
+    let opened = false;
     socket.onclose = () => {
       if (this.socket !== socket) return;
       this.socket = null;
-      this.onLost();
+      // Only a socket that was open carried frames; requests still queued go out on the next one.
+      if (opened) this.onLost();
       const delay = this.retryMs;
       this.retryMs = Math.min(this.retryMs * 2, LAST_RETRY_MS);
       setTimeout(() => this.connect(), delay);
