@@ -26,7 +26,7 @@ export interface PersistedStoreOptions<D extends object, S extends Record<string
   /** the store has a `hasHydrated` field that turns true once the stored state has been read */
   hydratedFlag?: boolean;
   /** further operations of the store */
-  actions?: (set: (partial: Partial<D>) => void, get: () => D & SettersOf<S> & X) => X;
+  actions?: (set: (partial: Partial<D>) => void, get: () => D & SettersOf<S>) => X;
 }
 
 const VERSION = 0;
