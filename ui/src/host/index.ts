@@ -8,3 +8,12 @@ export { isPermissionGranted, sendNotification } from "./notifications";
 export type { NotificationOptions } from "./notifications";
 export { installConsoleForwarding } from "./console";
 export type { BackendKind, Transport } from "./transport";
+export {
+  BusEndpoint,
+  WINDOW_ENDPOINTS,
+  closeAllEndpoints,
+  firstEndpoint,
+  openWindowEndpoints,
+  secondEndpoint,
+} from "./bus";
+export { NativeWorker, startWorker } from "./workers";

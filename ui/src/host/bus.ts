@@ -1,0 +1,223 @@
+// Bus endpoints with the interface of the web platform's BroadcastChannel (docs/workers.md).
+// Endpoints of one name in this page hear each other without the process; the process carries a post to
+// every other window and worker, and a delivery from it to every endpoint of that name in this page.
+import { listen, notify, request } from "./bridge";
+
+type Listener = (event: MessageEvent) => void;
+
+const endpointsByName = new Map<string, Set<BusEndpoint>>();
+let hubListening = false;
+
+function copy<T>(message: T): T {
+  return structuredClone(message);
+}
+
+// Delivery is asynchronous and in order: one task queue per page keeps every endpoint's order.
+const queue: Array<() => void> = [];
+let scheduled = false;
+function schedule(task: () => void): void {
+  queue.push(task);
+  if (scheduled) return;
+  scheduled = true;
+  setTimeout(() => {
+    scheduled = false;
+    const tasks = queue.splice(0);
+    for (const t of tasks) t();
+  }, 0);
+}
+
+function deliverLocally(name: string, message: unknown, except: BusEndpoint | null): void {
+  const receivers = [...(endpointsByName.get(name) ?? [])].filter((e) => e !== except);
+  for (const receiver of receivers) {
+    const data = copy(message);
+    schedule(() => receiver.dispatch(data));
+  }
+}
+
+function ensureHubListener(): void {
+  if (hubListening) return;
+  hubListening = true;
+  listen<{ channel: string; data: unknown }>("bus", (payload) => {
+    if (payload && typeof payload.channel === "string") deliverLocally(payload.channel, payload.data, null);
+  });
+}
+
+export class BusEndpoint {
+  onmessage: Listener | null = null;
+  private readonly listeners = new Set<Listener>();
+  private closed = false;
+
+  constructor(readonly name: string) {
+    ensureHubListener();
+    let set = endpointsByName.get(name);
+    if (!set) {
+      endpointsByName.set(name, (set = new Set()));
+      request("bus.listen", { channel: name }).catch((error: unknown) =>
+        console.error(`bus: cannot listen on ${name}: ${String(error)}`),
+      );
+    }
+    set.add(this);
+  }
+
+  postMessage(message: unknown): void {
+    if (this.closed) throw new DOMException("BroadcastChannel is closed.", "InvalidStateError");
+    const data = copy(message); // a later change by the poster reaches nobody
+    deliverLocally(this.name, data, this);
+    notify("bus.post", { channel: this.name, data });
+  }
+
+  addEventListener(type: string, listener: Listener): void {
+    if (type === "message") this.listeners.add(listener);
+  }
+
+  removeEventListener(type: string, listener: Listener): void {
+    if (type === "message") this.listeners.delete(listener);
+  }
+
+  close(): void {
+    if (this.closed) return;
+    this.closed = true;
+    const set = endpointsByName.get(this.name);
+    if (!set) return;
+    set.delete(this);
+    if (set.size === 0) {
+      endpointsByName.delete(this.name);
+      request("bus.unlisten", { channel: this.name }).catch(() => {});
+    }
+  }
+
+  // Called from the delivery queue.
+  dispatch(data: unknown): void {
+    if (this.closed) return;
+    const event = new MessageEvent("message", { data });
+    try {
+      this.onmessage?.(event);
+    } catch (error) {
+      console.error(`bus: a ${this.name} listener failed:`, error);
+    }
+    for (const l of [...this.listeners]) {
+      try {
+        l(event);
+      } catch (error) {
+        console.error(`bus: a ${this.name} listener failed:`, error);
+      }
+    }
+  }
+}
+
+// The endpoints every window opens at start, in this order; a name listed twice opens two endpoints.
+// Posters use the first endpoint of a name, listeners the second, so screens of one window hear each other.
+const twice = (name: string) => [name, name];
+export const WINDOW_ENDPOINTS: readonly string[] = [
+  ...twice("global_channel"),
+  ...twice("dashboard_channel"),
+  "pit_volumes",
+  "chart_one",
+  "chart_one2",
+  "chart_two",
+  "chart_three",
+  "comments",
+  "chart_socket",
+  "chart_one_socket",
+  "chart_two_socket",
+  "chart_three_socket",
+  "alarm_socket",
+  "chart_data_old",
+  "chart_one_old",
+  "chart_two_old",
+  "chart_three_old",
+  "chart_one_report",
+  "chart_two_report",
+  "chart_three_report",
+  "chart_four_report",
+  "report_comment",
+  "chrom_table",
+  "chrom_socket",
+  "chrom_one_old",
+  "chrom_channel",
+  "params_channel",
+  "chart_socket",
+  "chart_data_old",
+  "pit_volumes",
+  "chart_one",
+  "chart_one2",
+  "chart_two",
+  "chart_three",
+  "comments",
+  "chart_one_socket",
+  "chart_two_socket",
+  "chart_three_socket",
+  "alarm_socket",
+  "chart_one_old",
+  "chart_two_old",
+  "chart_three_old",
+  "chart_one_report",
+  "chart_two_report",
+  "chart_three_report",
+  "chart_four_report",
+  "report_comment",
+  "chrom_table",
+  "chrom_socket",
+  "chrom_one_old",
+  "chrom_channel",
+  ...twice("zone_channel"),
+  "params_channel",
+  ...[
+    "voice_channel",
+    "change_screen_channel",
+    "silent_alarm_channel",
+    "pit_comms_channel",
+    "alias_comms_channel",
+    "team_channel",
+    "action_channel",
+    "target_depth_channel",
+    "new_database_channel",
+    "unit_name_channel",
+    "mudlogger_channel",
+    "trip_tank_channel",
+    "connected_remote_clients",
+    "well_info_channel",
+    "logger_ip_channel",
+    "goto_channel",
+    "goto_comment",
+    "download_playback",
+    "depth_marker",
+    "depth_insert_marker",
+    "comment_results",
+  ].flatMap(twice),
+];
+
+let windowEndpoints: Map<string, BusEndpoint[]> | null = null;
+
+// Opens this window's endpoints once; later calls return the same ones.
+export function openWindowEndpoints(): Map<string, BusEndpoint[]> {
+  if (windowEndpoints) return windowEndpoints;
+  windowEndpoints = new Map();
+  for (const name of WINDOW_ENDPOINTS) {
+    const list = windowEndpoints.get(name) ?? [];
+    list.push(new BusEndpoint(name));
+    windowEndpoints.set(name, list);
+  }
+  return windowEndpoints;
+}
+
+function endpoint(name: string, index: number): BusEndpoint {
+  const list = openWindowEndpoints().get(name);
+  const found = list?.[index];
+  if (!found) throw new Error(`no endpoint ${index + 1} of ${name} in this window`);
+  return found;
+}
+
+// The first endpoint of a name: the one posters use.
+export const firstEndpoint = (name: string) => endpoint(name, 0);
+// The second endpoint of a name: the one listeners use (the first when a name is opened only once).
+export const secondEndpoint = (name: string) => {
+  const list = openWindowEndpoints().get(name);
+  return endpoint(name, list && list.length > 1 ? 1 : 0);
+};
+
+// Closes every endpoint of this page (tests; a closing window loses them with the page anyway).
+export function closeAllEndpoints(): void {
+  for (const set of [...endpointsByName.values()]) for (const e of [...set]) e.close();
+  windowEndpoints = null;
+}
