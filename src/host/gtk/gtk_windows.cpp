@@ -33,7 +33,19 @@ std::optional<std::string> resolvePageUrl(const std::string& url) {
     out.normalize_authority();
     if (out.scheme() != kScheme || out.has_userinfo() || out.has_port() || out.encoded_host() != "app")
         return std::nullopt;
-    if (out.encoded_path().empty()) out.set_path("/");
+    // Dot segments above the root stay at the root, as in browsers.
+    std::vector<std::string> segments;
+    for (auto segment : out.encoded_segments()) {
+        std::string decoded = segment.decode();
+        if (decoded == "..") {
+            if (!segments.empty()) segments.pop_back();
+        } else if (decoded != ".") {
+            segments.emplace_back(segment);
+        }
+    }
+    std::string path;
+    for (const auto& segment : segments) path += "/" + segment;
+    out.set_encoded_path(path.empty() ? "/" : path);
     return std::string(out.buffer());
 }
 
@@ -463,6 +475,11 @@ private:
             webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
         webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Not Found");
         webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+        // Also as a header, so fetch() callers can read it.
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_replace(headers, "Content-Type", mime.c_str());
+        soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+        webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
         webkit_uri_scheme_request_finish_with_response(request, response);
         g_object_unref(response);
         g_object_unref(stream);

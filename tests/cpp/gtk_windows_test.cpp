@@ -1,0 +1,419 @@
+// The GTK backend against a real X server and the real pages. Uses $DISPLAY when set, else starts a
+// private Xvfb; skipped only when neither is available.
+#include "host/gtk/gtk_windows.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <boost/json.hpp>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/backends.h"
+#include "host/windows.h"
+
+namespace {
+
+using farnook::host::BackendConfig;
+using farnook::host::NativeWindows;
+using farnook::host::WindowOptions;
+using farnook::host::Windows;
+namespace gtkb = farnook::host::gtk;
+
+// ---- pure helpers ---------------------------------------------------------------------------------------
+
+TEST(GtkPageUrl, RelativeAndOwnUrlsResolveInsideTheApp) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"index.html", "farnook://app/index.html"},
+        {"./../index.html", "farnook://app/index.html"},
+        {"./../../index.html", "farnook://app/index.html"},
+        {"/index.html", "farnook://app/index.html"},
+        {"", "farnook://app/index.html"},
+        {"index.html?x=1#top", "farnook://app/index.html?x=1#top"},
+        {"FARNOOK://APP/index.html", "farnook://app/index.html"},
+    };
+    for (const auto& [in, want] : cases) {
+        auto got = gtkb::resolvePageUrl(in);
+        ASSERT_TRUE(got.has_value()) << in;
+        EXPECT_EQ(*got, want) << in;
+    }
+}
+
+TEST(GtkPageUrl, UrlsOutsideTheAppAreRefused) {
+    for (const char* in :
+         {"https://example.com/index.html", "http://127.0.0.1/", "file:///etc/passwd",
+          "//example.com/index.html", "javascript:alert(1)", "farnook://other/index.html",
+          "farnook://user@app/index.html", "farnook://app:80/index.html", "data:text/html,x"}) {
+        EXPECT_FALSE(gtkb::resolvePageUrl(in).has_value()) << in;
+    }
+}
+
+TEST(GtkJsString, EscapesWhatWouldBreakOrChangeTheScript) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain", "\"plain\""},
+        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"line\nbreak\r\t", "\"line\\nbreak\\r\\t\""},
+        {std::string("nul\0x", 5), "\"nul\\u0000x\""},
+        {"\x1f\x7f", "\"\\u001f\\u007f\""},
+        {"\xe2\x80\xa8|\xe2\x80\xa9", "\"\\u2028|\\u2029\""},
+        {"</script>", "\"</script>\""},
+        {"\xc3\xa9\xf0\x9f\x98\x80", "\"\xc3\xa9\xf0\x9f\x98\x80\""},  // kept as UTF-8
+        {"\xff", "\"\\ufffd\""},                                       // not UTF-8
+        {"\xe2\x80", "\"\\ufffd\\ufffd\""},                            // cut short
+        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},                            // overlong "/"
+        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},                 // a surrogate
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(gtkb::jsStringLiteral(in), want) << in;
+}
+
+TEST(GtkJsString, LabelScriptCarriesTheLabelVerbatim) {
+    EXPECT_EQ(gtkb::labelScript("a\"b"), "window.__FARNOOK__ = {label: \"a\\\"b\", backend: \"gtk\"};");
+}
+
+// ---- against a display ----------------------------------------------------------------------------------
+
+class Display {
+public:
+    // True when a display is usable: the one in $DISPLAY, or a private Xvfb started here.
+    static bool ensure() {
+        static Display display;
+        return display.ok_;
+    }
+
+private:
+    Display() {
+        if (const char* d = std::getenv("DISPLAY"); d && *d) {
+            ok_ = true;
+            return;
+        }
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        setenv("NO_AT_BRIDGE", "1", 1);
+        ok_ = true;
+    }
+    ~Display() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid_ = -1;
+    bool ok_ = false;
+};
+
+// Runs the main loop until `done` holds; gives up (and the caller's assertion fails) after a generous
+// safety limit so a broken backend cannot hang the suite.
+bool runUntil(const std::function<bool()>& done) {
+    bool expired = false;
+    guint timer = g_timeout_add_seconds(
+        30, [](gpointer p) { return *static_cast<bool*>(p) = true, G_SOURCE_REMOVE; }, &expired);
+    while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
+    if (!expired) g_source_remove(timer);
+    return done();
+}
+
+class GtkWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Display::ensure()) GTEST_SKIP() << "no display and no Xvfb";
+        profile_ = std::filesystem::temp_directory_path() /
+                   ("farnook-gtk-test-" + std::to_string(getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(profile_);
+        start();
+    }
+    void TearDown() override {
+        windows_.reset();
+        native_.reset();
+        if (!profile_.empty()) std::filesystem::remove_all(profile_);
+    }
+
+    void start() {
+        windows_.reset();
+        native_.reset();
+        std::string error;
+        native_ = farnook::host::makeGtkWindows(BackendConfig{profile_, 0}, error);
+        ASSERT_TRUE(native_) << error;
+        windows_ = std::make_unique<Windows>(*native_);
+        native_->closed = [this](const std::string& label) {
+            ++closedCount_[label];
+            windows_->onClosed(label);
+        };
+        native_->received = [this](const std::string& label, const std::string& frame) {
+            // The real pages send their own frames too (console forwarding, requests); keep ours.
+            if (frame.rfind("T:", 0) == 0) messages_.push_back(label + " " + frame.substr(2));
+        };
+    }
+
+    WindowOptions hidden() {
+        WindowOptions o;
+        o.visible = false;
+        o.width = 320;
+        o.height = 200;
+        return o;
+    }
+
+    WebKitWebView* loadedView(const std::string& label) {
+        WebKitWebView* view = gtkb::webViewOf(*native_, label);
+        if (!view) return nullptr;
+        runUntil([&] {
+            return !webkit_web_view_is_loading(view) &&
+                   webkit_web_view_get_estimated_load_progress(view) >= 1.0;
+        });
+        return view;
+    }
+
+    void eval(WebKitWebView* view, const std::string& script) {
+        webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr);
+    }
+
+    // Waits for the next frame the test's own scripts post, and returns it without the prefix.
+    std::string nextMessage() {
+        std::size_t seen = taken_;
+        runUntil([&] { return messages_.size() > seen; });
+        if (messages_.size() <= seen) return "<nothing>";
+        return messages_[taken_++];
+    }
+
+    std::filesystem::path profile_;
+    std::unique_ptr<NativeWindows> native_;
+    std::unique_ptr<Windows> windows_;
+    std::map<std::string, int> closedCount_;
+    std::vector<std::string> messages_;
+    std::size_t taken_ = 0;
+};
+
+TEST_F(GtkWindowsTest, LabelsAreUniqueWhileTheWindowIsOpen) {
+    EXPECT_EQ(windows_->create("alpha", hidden()), "");
+    EXPECT_NE(windows_->create("alpha", hidden()), "");
+    EXPECT_EQ(windows_->create("beta", hidden()), "");
+    EXPECT_EQ(windows_->labels(), (std::vector<std::string>{"alpha", "beta"}));
+
+    ASSERT_EQ(windows_->apply("alpha", "close", nullptr), "");
+    ASSERT_TRUE(runUntil([&] { return closedCount_["alpha"] == 1; }));
+    EXPECT_FALSE(windows_->exists("alpha"));
+    EXPECT_EQ(windows_->create("alpha", hidden()), "") << "a closed window's label is free again";
+}
+
+TEST_F(GtkWindowsTest, UrlsOutsideTheAppAreNotOpened) {
+    WindowOptions o = hidden();
+    o.url = "https://example.com/";
+    EXPECT_NE(windows_->create("remote", o), "");
+    EXPECT_FALSE(windows_->exists("remote"));
+}
+
+TEST_F(GtkWindowsTest, ActionsCheckTheirValues) {
+    ASSERT_EQ(windows_->create("w", hidden()), "");
+    struct Case {
+        const char* action;
+        boost::json::value value;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"setZoom", 0, false},
+        {"setZoom", -1.5, false},
+        {"setZoom", std::numeric_limits<double>::quiet_NaN(), false},
+        {"setZoom", "2", false},
+        {"setZoom", nullptr, false},
+        {"setZoom", 1.25, true},
+        {"setSize", boost::json::object{{"width", 0}, {"height", 100}}, false},
+        {"setSize", boost::json::object{{"width", 100}}, false},
+        {"setSize", boost::json::object{{"width", 640}, {"height", 480}}, true},
+        {"setResizable", "yes", false},
+        {"setResizable", false, true},
+        {"setFullscreen", 1, false},
+        {"setTitle", 5, false},
+        {"setTitle", "A title", true},
+        {"startDragging", nullptr, false},  // no button is held in the window
+        {"show", nullptr, true},
+        {"minimize", nullptr, true},
+        {"maximize", nullptr, true},
+        {"unmaximize", nullptr, true},
+        {"hide", nullptr, true},
+        {"explode", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        std::string error = windows_->apply("w", c.action, c.value);
+        EXPECT_EQ(error.empty(), c.ok) << c.action << " " << boost::json::serialize(c.value) << ": " << error;
+    }
+    WebKitWebView* view = gtkb::webViewOf(*native_, "w");
+    ASSERT_TRUE(view);
+    EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.25);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)))), "A title");
+}
+
+TEST_F(GtkWindowsTest, ClosedIsReportedOnceHoweverTheWindowIsClosed) {
+    // Shown: only a realized window can be asked to close the way a window manager does it.
+    WindowOptions shown = hidden();
+    shown.visible = true;
+    for (const char* label : {"by-action", "by-user", "both"}) ASSERT_EQ(windows_->create(label, shown), "");
+    auto toplevel = [&](const char* label) {
+        return GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(gtkb::webViewOf(*native_, label))));
+    };
+
+    EXPECT_EQ(windows_->apply("by-action", "close", nullptr), "");
+    EXPECT_EQ(native_->apply("by-action", "close", nullptr), "")
+        << "a second close while closing is harmless";
+    gtk_window_close(toplevel("by-user"));  // what the window manager's close button does
+    GtkWindow* both = toplevel("both");
+    EXPECT_EQ(windows_->apply("both", "close", nullptr), "");
+    gtk_window_close(both);
+
+    ASSERT_TRUE(runUntil([&] { return windows_->labels().empty(); }));
+    // Let any late duplicate arrive before counting.
+    native_->post([] {});
+    bool drained = false;
+    native_->post([&] { drained = true; });
+    runUntil([&] { return drained; });
+    EXPECT_EQ(closedCount_, (std::map<std::string, int>{{"by-action", 1}, {"by-user", 1}, {"both", 1}}));
+    EXPECT_NE(native_->apply("by-action", "show", nullptr), "");
+}
+
+// The one message dialog on screen, or nullptr.
+GtkDialog* openDialog() {
+    GtkDialog* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* it = all; it; it = it->next)
+        if (GTK_IS_MESSAGE_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data)))
+            found = GTK_DIALOG(it->data);
+    g_list_free(all);
+    return found;
+}
+
+TEST_F(GtkWindowsTest, DialogsAnswerOnceWithoutHoldingTheLoop) {
+    WindowOptions shown = hidden();
+    shown.visible = true;
+    ASSERT_EQ(windows_->create("w", shown), "");
+    GtkWidget* parent = gtk_widget_get_toplevel(GTK_WIDGET(gtkb::webViewOf(*native_, "w")));
+    std::vector<std::optional<bool>> answers;
+    auto record = [&](std::optional<bool> answer) { answers.push_back(answer); };
+
+    farnook::host::DialogRequest confirm{true, "Really?", "Question", "warning", "Yes", "No"};
+    native_->dialog("w", confirm, record);
+    EXPECT_TRUE(answers.empty()) << "dialog() returns before the user answers";
+    GtkDialog* dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), GTK_WINDOW(parent));
+    EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog)));
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Question");
+    GtkMessageType type;
+    g_object_get(dialog, "message-type", &type, nullptr);
+    EXPECT_EQ(type, GTK_MESSAGE_WARNING);
+    ASSERT_TRUE(gtk_dialog_get_widget_for_response(dialog, GTK_RESPONSE_CANCEL));
+    EXPECT_STREQ(
+        gtk_button_get_label(GTK_BUTTON(gtk_dialog_get_widget_for_response(dialog, GTK_RESPONSE_OK))), "Yes");
+    gtk_dialog_response(dialog, GTK_RESPONSE_OK);
+    EXPECT_EQ(answers, (std::vector<std::optional<bool>>{true}));
+    EXPECT_FALSE(openDialog());
+
+    // A message has OK only; closing its window answers it as Cancel, once.
+    farnook::host::DialogRequest message{false, "Done", "Note", "success", "Ok", "Cancel"};
+    native_->dialog("w", message, record);
+    dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(gtk_dialog_get_widget_for_response(dialog, GTK_RESPONSE_CANCEL));
+    g_object_get(dialog, "message-type", &type, nullptr);
+    EXPECT_EQ(type, GTK_MESSAGE_INFO);
+    ASSERT_EQ(windows_->apply("w", "close", nullptr), "");
+    ASSERT_TRUE(runUntil([&] { return closedCount_["w"] == 1; }));
+    EXPECT_EQ(answers, (std::vector<std::optional<bool>>{true, false}));
+}
+
+TEST_F(GtkWindowsTest, PostedTasksRunInOrderFromAnyThread) {
+    std::vector<int> order;
+    std::thread producer([&] {
+        for (int i = 0; i < 100; ++i) native_->post([&order, i] { order.push_back(i); });
+    });
+    producer.join();
+    ASSERT_TRUE(runUntil([&] { return order.size() == 100; }));
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(order[i], i);
+}
+
+TEST_F(GtkWindowsTest, PagesLearnTheirLabelAndExchangeFramesWithTheProcess) {
+    const std::string label = "odd \"label\" \xe2\x80\xa8";
+    ASSERT_EQ(windows_->create(label, hidden()), "");
+    WebKitWebView* view = loadedView(label);
+    ASSERT_TRUE(view);
+
+    eval(view,
+         "window.webkit.messageHandlers.farnook.postMessage('T:' + JSON.stringify(window.__FARNOOK__))");
+    boost::json::value injected = boost::json::parse(nextMessage().substr(label.size() + 1));
+    EXPECT_EQ(injected, (boost::json::value{{"label", label}, {"backend", "gtk"}}));
+
+    eval(view,
+         "window.__farnookReceive = t => window.webkit.messageHandlers.farnook.postMessage('T:' + t); 0");
+    const std::vector<std::string> frames = {
+        R"({"v":1,"id":7,"ok":"quote \" backslash \\ </script>"})",
+        std::string("{\"v\":1,\"event\":\"x\",\"payload\":\"\xe2\x80\xa8\xe2\x80\xa9 "
+                    "\xc3\xa9\xf0\x9f\x98\x80\"}"),
+        std::string("line\nbreak ') + alert(1) + ('")};
+    for (const std::string& frame : frames) {
+        native_->deliver(label, frame);
+        EXPECT_EQ(nextMessage(), label + " " + frame);
+    }
+    native_->deliver("no-such-window", "{}");  // dropped quietly
+}
+
+TEST_F(GtkWindowsTest, TheAppSchemeServesAssetsAndAnswersNotFound) {
+    ASSERT_EQ(windows_->create("w", hidden()), "");
+    WebKitWebView* view = loadedView("w");
+    ASSERT_TRUE(view);
+    EXPECT_STREQ(webkit_web_view_get_uri(view), "farnook://app/index.html");
+    eval(view, R"((async () => {
+        const post = t => window.webkit.messageHandlers.farnook.postMessage('T:' + t);
+        const own = await fetch('/index.html');
+        const missing = await fetch('/no/such/file.js');
+        post([location.origin, window.isSecureContext, own.status, own.headers.get('content-type'),
+              (await own.text()).includes('<html'), missing.status].join(' '));
+    })(); 0)");
+    std::string reply = nextMessage();
+    EXPECT_EQ(reply.substr(0, reply.find(" text/html")), "w farnook://app true 200");
+    EXPECT_NE(reply.find(" true 404"), std::string::npos) << reply;
+}
+
+TEST_F(GtkWindowsTest, LocalStorageOutlivesTheBackend) {
+    ASSERT_EQ(windows_->create("w", hidden()), "");
+    WebKitWebView* view = loadedView("w");
+    ASSERT_TRUE(view);
+    eval(view,
+         "localStorage.setItem('kept', 'yes'); "
+         "window.webkit.messageHandlers.farnook.postMessage('T:' + localStorage.getItem('kept')); 0");
+    ASSERT_EQ(nextMessage(), "w yes");
+
+    start();  // a new context over the same profile, as on the next run
+    ASSERT_EQ(windows_->create("w", hidden()), "");
+    view = loadedView("w");
+    ASSERT_TRUE(view);
+    eval(view, "window.webkit.messageHandlers.farnook.postMessage('T:' + localStorage.getItem('kept')); 0");
+    EXPECT_EQ(nextMessage(), "w yes");
+    EXPECT_TRUE(std::filesystem::exists(profile_ / "webkit"));
+}
+
+}  // namespace
