@@ -1,9 +1,9 @@
 #pragma once
 // The process side of the page <-> process protocol (docs/bridge.md), shared by both backends.
-#include <functional>
-#include <string>
-
 #include <boost/json/value.hpp>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "host/host_commands.h"
 #include "host/windows.h"
@@ -15,6 +15,7 @@ constexpr int kProtocolVersion = 1;
 class Bridge {
 public:
     Bridge(host::Windows& windows, host::HostCommands& commands);
+    ~Bridge();
 
     // One frame from the page of `label`. Runs on the main thread; replies go through Windows' backend.
     void handle(const std::string& label, const std::string& frame);
@@ -30,6 +31,9 @@ private:
 
     host::Windows& windows_;
     host::HostCommands& commands_;
+    // Work finishing on other threads (http.request) hands its reply back only while the bridge exists.
+    struct Liveness;
+    std::shared_ptr<Liveness> live_;
 };
 
 }  // namespace farnook::bridge

@@ -1,12 +1,11 @@
 #pragma once
 // The named commands pages call (docs/commands.md): greet, zoom_window, close_splashscreen,
 // close_partners, execute_external_app.
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
 #include <functional>
 #include <optional>
 #include <string>
-
-#include <boost/json/object.hpp>
-#include <boost/json/value.hpp>
 
 #include "host/windows.h"
 
@@ -45,5 +44,17 @@ std::optional<std::string> startDetached(const ExternalProgram& program);
 // Scopes of the two host services.
 bool httpRequestAllowed(const std::string& url);
 bool shellOpenAllowed(const std::string& target);
+
+}  // namespace farnook::host
+
+namespace farnook::host {
+
+// Performs one http.request ({url, method, headers, body}) on a thread of its own; `done` is called once,
+// on that thread, with {status, headers, body} or the error text. https verifies the server against the
+// system's certificates (except for 127.0.0.1).
+void performHttpRequest(const boost::json::object& request, std::function<void(CommandResult)> done);
+
+// Opens `target` with the desktop's handler (xdg-open), detached. Refused unless shellOpenAllowed.
+std::optional<std::string> openWithDesktop(const std::string& target);
 
 }  // namespace farnook::host
