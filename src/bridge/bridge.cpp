@@ -172,6 +172,10 @@ void Bridge::handle(const std::string& label, const std::string& frame) {
             if (!shown) log::info(label, "notification: " + title + (body.empty() ? "" : ": " + body));
             reply(label, id, nullptr);
         } else if (op == "http.request") {
+            std::string url = textMember(msg, "url");
+            if (url.empty()) return refuse("http.request without url");
+            if (!host::httpRequestAllowed(url))
+                return refuse("http.request refused: " + url + " is outside the allowed scope");
             host::performHttpRequest(msg, [live = live_, label, id, this](host::CommandResult result) {
                 std::lock_guard lock(live->mutex);
                 if (!live->native) return;

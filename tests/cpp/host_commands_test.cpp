@@ -1,0 +1,254 @@
+#include "host/host_commands.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "recording_windows.h"
+
+namespace fs = std::filesystem;
+using farnook::host::CommandResult;
+using farnook::host::HostCommands;
+using farnook::host::Windows;
+using farnook::testing::RecordingWindows;
+
+namespace {
+
+struct CommandsFixture : ::testing::Test {
+    RecordingWindows native;
+    Windows windows{native};
+    HostCommands commands{windows};
+
+    // Calls a command and checks the answer only arrives through the main loop.
+    CommandResult call(const std::string& name, boost::json::object args,
+                       const std::string& caller = "main") {
+        std::optional<CommandResult> result;
+        int calls = 0;
+        commands.call(caller, name, args, [&](CommandResult r) {
+            ++calls;
+            result = std::move(r);
+        });
+        EXPECT_FALSE(result.has_value()) << "answered before the main loop ran";
+        native.drain();
+        EXPECT_EQ(calls, 1);
+        return result.value_or(CommandResult{"no answer", nullptr});
+    }
+};
+
+TEST_F(CommandsFixture, ArgumentErrorsUseTheDocumentedTexts) {
+    struct Case {
+        std::string name;
+        boost::json::object args;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"no_such_command", {}, "command no_such_command not found"},
+        {"greet", {}, "command greet missing required key name"},
+        {"zoom_window", {}, "command zoom_window missing required key scaleFactor"},
+        {"execute_external_app",
+         {{"path", "/bin/true"}},
+         "command execute_external_app missing required key os"},
+        {"execute_external_app", {{"os", "Linux"}}, "command execute_external_app missing required key path"},
+        {"zoom_window", {{"scaleFactor", 0}}, "scaleFactor must be above 0"},
+        {"zoom_window", {{"scaleFactor", -1.5}}, "scaleFactor must be above 0"},
+        {"zoom_window", {{"scaleFactor", "2"}}, "scaleFactor must be a number above 0"},
+    };
+    windows.create("main", {});
+    for (const auto& c : cases) {
+        CommandResult r = call(c.name, c.args);
+        ASSERT_TRUE(r.error.has_value()) << c.name;
+        EXPECT_EQ(*r.error, c.error);
+    }
+    for (const auto& applied : native.applied)
+        EXPECT_NE(applied.action, "setZoom") << "a refused zoom was applied";
+}
+
+TEST_F(CommandsFixture, GreetSaysItComesFromTheNativeHost) {
+    CommandResult r = call("greet", {{"name", "Ada"}});
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(r.value, boost::json::value("Hello, Ada! You've been greeted from the native host!"));
+}
+
+TEST_F(CommandsFixture, ZoomAppliesToTheCallingWindow) {
+    windows.create("main", {});
+    windows.create("other", {});
+    CommandResult r = call("zoom_window", {{"scaleFactor", 1.25}}, "other");
+    ASSERT_FALSE(r.error) << *r.error;
+    ASSERT_EQ(native.applied.size(), 1u);
+    EXPECT_EQ(native.applied[0].label, "other");
+    EXPECT_EQ(native.applied[0].action, "setZoom");
+    EXPECT_DOUBLE_EQ(native.applied[0].value.to_number<double>(), 1.25);
+}
+
+TEST_F(CommandsFixture, CloseCommandsCloseOnlyTheirWindowAndOnlyWhenOpen) {
+    EXPECT_FALSE(call("close_splashscreen", {}).error);
+    EXPECT_FALSE(call("close_partners", {}).error);
+    EXPECT_TRUE(native.applied.empty());
+
+    windows.create("splashscreen", {});
+    windows.create("partners", {});
+    EXPECT_EQ(call("close_partners", {}).value, nullptr);
+    ASSERT_EQ(native.applied.size(), 1u);
+    EXPECT_EQ(native.applied[0].label, "partners");
+    EXPECT_EQ(native.applied[0].action, "close");
+    call("close_splashscreen", {});
+    ASSERT_EQ(native.applied.size(), 2u);
+    EXPECT_EQ(native.applied[1].label, "splashscreen");
+}
+
+TEST(ResolveExternalProgram, FolderFollowsWindowsPathRules) {
+    struct Case {
+        std::string os, path, file, directory;  // directory empty: refused
+    };
+    const std::vector<Case> cases = {
+        {"Win", "c:/addons/x", "c:/addons/x.exe", "c:/addons"},
+        {"Win", "c:\\a\\b", "c:\\a\\b.exe", "c:\\a"},
+        {"Win", "c:/x", "c:/x.exe", "c:/"},
+        {"Win", "/opt/tool/run", "/opt/tool/run.exe", "/opt/tool"},
+        {"Linux", "/opt/tool/run", "/opt/tool/run", "/opt/tool"},
+        {"linux", "/usr/bin//tool", "/usr/bin//tool", "/usr/bin"},
+        {"Windows", "c:/addons/x", "c:/addons/x", "c:/addons"},  // only "Win" appends .exe
+        {"Linux", "/tool", "/tool", "/"},
+        {"Linux", "a/b\\c", "a/b\\c", "a/b"},
+        {"Linux", "", "", ""},
+        {"Win", "", ".exe", ""},
+        {"Linux", "tool", "tool", ""},
+        {"Win", "tool", "tool.exe", ""},
+        {"Linux", "c:", "c:", ""},
+        {"Linux", "c:tool", "c:tool", ""},
+        {"Linux", "/", "/", ""},
+        {"Linux", "c:/", "c:/", ""},
+        {"Linux", "\\", "\\", ""},
+    };
+    for (const auto& c : cases) {
+        auto p = farnook::host::resolveExternalProgram(c.os, c.path);
+        EXPECT_EQ(p.file, c.file) << c.os << " " << c.path;
+        if (c.directory.empty()) {
+            ASSERT_TRUE(p.error) << c.os << " " << c.path << " gave " << p.directory;
+            EXPECT_EQ(*p.error, "Failed to extract directory from path");
+        } else {
+            EXPECT_FALSE(p.error) << c.os << " " << c.path;
+            EXPECT_EQ(p.directory, c.directory) << c.os << " " << c.path;
+        }
+    }
+}
+
+// A folder of its own for each test, removed afterwards.
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "farnook-test-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+// A script that announces its pid, waits until the test has looked at its descriptors, then leaves its
+// working folder as proof of the start.
+void writeScript(const fs::path& file) {
+    std::ofstream(file) << "#!/bin/sh\n"
+                           "echo $$ > pid.tmp\n"
+                           "mv pid.tmp pid.txt\n"
+                           "while [ ! -e go ]; do sleep 0.05; done\n"
+                           "pwd > started.tmp\n"
+                           "mv started.tmp started.txt\n";
+    chmod(file.c_str(), 0755);
+}
+
+bool waitFor(const fs::path& file) {
+    for (int i = 0; i < 500 && !fs::exists(file); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return fs::exists(file);
+}
+
+TEST_F(CommandsFixture, StartsTheProgramDetachedInItsFolder) {
+    struct Case {
+        std::string os, fileName, pathGiven;
+    };
+    // Opened without close-on-exec, as careless library code might.
+    TempFolder host;
+    const fs::path leaked = fs::canonical(host.path) / "host-only.txt";
+    int leakedFd = ::open(leaked.c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(leakedFd, 0);
+    for (const Case& c : {Case{"Linux", "tool.sh", "tool.sh"}, Case{"Win", "x.exe", "x"}}) {
+        TempFolder dir;
+        writeScript(dir.path / c.fileName);
+        CommandResult r =
+            call("execute_external_app", {{"os", c.os}, {"path", (dir.path / c.pathGiven).string()}});
+        ASSERT_FALSE(r.error) << *r.error;
+        // The host has no child left to reap: the program belongs to init.
+        errno = 0;
+        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+        ASSERT_TRUE(waitFor(dir.path / "pid.txt")) << c.os;
+        std::string pid;
+        std::getline(std::ifstream(dir.path / "pid.txt"), pid);
+        std::map<int, std::string> open;
+        for (const auto& entry : fs::directory_iterator("/proc/" + pid + "/fd"))
+            open[std::stoi(entry.path().filename())] = fs::read_symlink(entry.path()).string();
+        EXPECT_NE(getsid(std::stoi(pid)), getsid(0)) << "the program shares the host's session";
+        std::ofstream(dir.path / "go").close();
+
+        ASSERT_TRUE(waitFor(dir.path / "started.txt")) << c.os;
+        std::string cwd;
+        std::getline(std::ifstream(dir.path / "started.txt"), cwd);
+        EXPECT_EQ(fs::canonical(cwd), fs::canonical(dir.path));
+        // stdin, stdout and stderr go to /dev/null, and nothing of the host's leaks into the program.
+        for (int fd : {0, 1, 2}) EXPECT_EQ(open[fd], "/dev/null") << "descriptor " << fd;
+        for (const auto& [fd, target] : open)
+            EXPECT_NE(target, leaked.string()) << "inherited descriptor " << fd;
+    }
+    ::close(leakedFd);
+}
+
+TEST_F(CommandsFixture, ReportsWhyTheProgramCouldNotStart) {
+    TempFolder dir;
+    std::ofstream(dir.path / "plain.txt") << "not a program\n";
+    struct Case {
+        fs::path path;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {dir.path / "missing", "Failed to execute the Dedov Eraz Odadera: No such file or directory"},
+        {dir.path / "plain.txt", "Failed to execute the Dedov Eraz Odadera: Permission denied"},
+        {dir.path / "gone" / "tool", "Failed to execute the Dedov Eraz Odadera: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        CommandResult r = call("execute_external_app", {{"os", "Linux"}, {"path", c.path.string()}});
+        ASSERT_TRUE(r.error) << c.path;
+        EXPECT_EQ(*r.error, c.error);
+    }
+    CommandResult bare = call("execute_external_app", {{"os", "Linux"}, {"path", "tool"}});
+    ASSERT_TRUE(bare.error);
+    EXPECT_EQ(*bare.error, "Failed to extract directory from path");
+}
+
+TEST(HostServiceScopes, HttpRequestsOnlyToHttpAndHttpsHosts) {
+    for (const char* url : {"http://example.com/", "https://example.com/a?b=c", "http://127.0.0.1:8080/x",
+                            "https://example.com"})
+        EXPECT_TRUE(farnook::host::httpRequestAllowed(url)) << url;
+    for (const char* url : {"file:///etc/passwd", "ftp://example.com/", "http:///path", "example.com/", "",
+                            "javascript:alert(1)", "http//example.com/"})
+        EXPECT_FALSE(farnook::host::httpRequestAllowed(url)) << url;
+}
+
+TEST(HostServiceScopes, ShellOpenOnlyMailTelAndWebLinks) {
+    for (const char* t : {"mailto:someone@example.com", "tel:0123456", "https://example.com", "http://ab"})
+        EXPECT_TRUE(farnook::host::shellOpenAllowed(t)) << t;
+    for (const char* t : {"file:///etc/passwd", "/usr/bin/xterm", "https://", "https://a", "mailto:",
+                          "--help", "smb://server/share", "https://example.com\n--x", " https://example.com"})
+        EXPECT_FALSE(farnook::host::shellOpenAllowed(t)) << t;
+}
+
+}  // namespace
