@@ -10,6 +10,8 @@
 namespace farnook::log {
 namespace {
 
+constexpr const char* kPattern = "%Y-%m-%d %H:%M:%S.%e %v";
+
 struct Logger {
     std::shared_ptr<spdlog::sinks::dist_sink_mt> sinks;
     std::shared_ptr<spdlog::logger> logger;
@@ -23,7 +25,7 @@ Logger& instance() {
         created->sinks->add_sink(std::make_shared<spdlog::sinks::stderr_sink_mt>());
         created->logger = std::make_shared<spdlog::logger>("farnook", created->sinks);
         // The level is part of the message: spdlog's own level names differ from the pages' console.
-        created->logger->set_pattern("%Y-%m-%d %H:%M:%S.%e %v");
+        created->logger->set_pattern(kPattern);
         created->logger->set_level(spdlog::level::trace);
         created->logger->flush_on(spdlog::level::trace);
         return created;
@@ -66,6 +68,8 @@ void openFile(const std::filesystem::path& logsDir) {
         std::filesystem::create_directories(logsDir);
         auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((logsDir / "farnook.log").string(),
                                                                            5 * 1024 * 1024, 3);
+        // A sink added later does not inherit the logger's pattern.
+        file->set_pattern(kPattern);
         instance().sinks->add_sink(file);
     } catch (const std::exception& e) {
         error("log", std::string("cannot open the log file in ") + logsDir.string() + ": " + e.what());

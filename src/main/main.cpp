@@ -85,16 +85,6 @@ int main(int argc, char** argv) {
         bridge.handle(label, frame);
     };
 
-    host::NativeWindows* nativePtr = native.get();
-    instance->listen([nativePtr, &bridge](std::vector<std::string> args, std::string cwd) {
-        nativePtr->post([&bridge, args = std::move(args), cwd = std::move(cwd)] {
-            std::cout << handOverLine(args, cwd) << std::endl;
-            boost::json::array list;
-            for (const auto& a : args) list.emplace_back(a);
-            bridge.broadcastEvent("single-instance", boost::json::object{{"args", list}, {"cwd", cwd}});
-        });
-    });
-
     host::WindowOptions splash;
     splash.url = "index.html";
     splash.title = kProductName;
@@ -111,6 +101,17 @@ int main(int argc, char** argv) {
     splash.skipTaskbar = false;
     if (std::string e = windows.create("splashscreen", splash); !e.empty())
         return fatal("cannot create the splashscreen window: " + e);
+
+    // Hand-overs are taken from here on; earlier ones wait in the socket backlog.
+    host::NativeWindows* nativePtr = native.get();
+    instance->listen([nativePtr, &bridge](std::vector<std::string> args, std::string cwd) {
+        nativePtr->post([&bridge, args = std::move(args), cwd = std::move(cwd)] {
+            std::cout << handOverLine(args, cwd) << std::endl;
+            boost::json::array list;
+            for (const auto& a : args) list.emplace_back(a);
+            bridge.broadcastEvent("single-instance", boost::json::object{{"args", list}, {"cwd", cwd}});
+        });
+    });
 
     int status = native->run();
     // Stop accepting hand-overs before the windows go away.

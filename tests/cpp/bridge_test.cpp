@@ -1,6 +1,13 @@
 #include "bridge/bridge.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "recording_windows.h"
 
@@ -126,6 +133,77 @@ TEST_F(BridgeFixture, EventsReachEveryWindow) {
         EXPECT_EQ(frames[0]["event"], "single-instance");
         EXPECT_EQ(frames[0]["payload"].at("cwd"), "/");
     }
+}
+
+// One HTTP exchange over a real loopback socket: records the request, sends a fixed answer.
+struct OneShotServer {
+    int listener = -1;
+    int port = 0;
+    std::string request;
+    std::thread thread;
+
+    explicit OneShotServer(std::string answer) {
+        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        listen(listener, 1);
+        thread = std::thread([this, answer] {
+            int fd = accept(listener, nullptr, nullptr);
+            char buf[4096];
+            // Headers, then the body announced by Content-Length.
+            while (true) {
+                ssize_t n = recv(fd, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                request.append(buf, static_cast<std::size_t>(n));
+                auto end = request.find("\r\n\r\n");
+                if (end == std::string::npos) continue;
+                auto cl = request.find("Content-Length: ");
+                std::size_t body = cl == std::string::npos ? 0 : std::stoul(request.substr(cl + 16));
+                if (request.size() >= end + 4 + body) break;
+            }
+            send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+            close(fd);
+        });
+    }
+    ~OneShotServer() {
+        if (thread.joinable()) thread.join();
+        close(listener);
+    }
+};
+
+TEST_F(BridgeFixture, HttpRequestsComeBackOnTheMainLoop) {
+    OneShotServer server(
+        "HTTP/1.1 201 Created\r\nContent-Type: text/plain\r\nX-Well: 7\r\nContent-Length: 5\r\n"
+        "Connection: close\r\n\r\nhello");
+    std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/depth?unit=m";
+    native.delivered.clear();
+    bridge.handle("main", json::serialize(json::object{{"v", 1},
+                                                       {"id", 5},
+                                                       {"op", "http.request"},
+                                                       {"url", url},
+                                                       {"method", "POST"},
+                                                       {"headers", {{"X-Token", "abc"}}},
+                                                       {"body", "{\"a\":1}"}}));
+    for (int i = 0; i < 1000 && native.delivered.empty(); ++i) {
+        native.drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    server.thread.join();
+    auto replies = native.framesFor("main");
+    ASSERT_EQ(replies.size(), 1u);
+    ASSERT_TRUE(replies[0].contains("ok")) << replies[0];
+    const auto& ok = replies[0]["ok"].as_object();
+    EXPECT_EQ(ok.at("status"), 201);
+    EXPECT_EQ(ok.at("body"), "hello");
+    EXPECT_EQ(ok.at("headers").at("x-well"), "7");
+    EXPECT_EQ(server.request.rfind("POST /depth?unit=m HTTP/1.1\r\n", 0), 0u) << server.request;
+    EXPECT_NE(server.request.find("X-Token: abc\r\n"), std::string::npos);
+    EXPECT_NE(server.request.find("\r\n\r\n{\"a\":1}"), std::string::npos);
 }
 
 TEST_F(BridgeFixture, LogLinesGetNoReply) {
