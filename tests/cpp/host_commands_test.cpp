@@ -9,7 +9,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "recording_windows.h"
@@ -166,6 +168,32 @@ void writeScript(const fs::path& file) {
     chmod(file.c_str(), 0755);
 }
 
+// Fields of /proc/<pid>/stat after the command name: state, parent, ...
+std::vector<std::string> statFields(const std::string& pid) {
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream rest(text.substr(text.rfind(')') + 1));
+    std::vector<std::string> fields;
+    for (std::string f; rest >> f;) fields.push_back(f);
+    return fields;
+}
+
+pid_t parentOf(const std::string& pid) {
+    auto f = statFields(pid);
+    return f.size() > 1 ? std::stoi(f[1]) : -1;
+}
+
+int zombieChildren() {
+    int zombies = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        auto f = statFields(name);
+        if (f.size() > 1 && f[0] == "Z" && std::stoi(f[1]) == getpid()) ++zombies;
+    }
+    return zombies;
+}
+
 bool waitFor(const fs::path& file) {
     for (int i = 0; i < 500 && !fs::exists(file); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -187,16 +215,14 @@ TEST_F(CommandsFixture, StartsTheProgramDetachedInItsFolder) {
         CommandResult r =
             call("execute_external_app", {{"os", c.os}, {"path", (dir.path / c.pathGiven).string()}});
         ASSERT_FALSE(r.error) << *r.error;
-        // The host has no child left to reap: the program belongs to init.
-        errno = 0;
-        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-        EXPECT_EQ(errno, ECHILD);
+        EXPECT_EQ(zombieChildren(), 0) << "the host left a child to reap";
         ASSERT_TRUE(waitFor(dir.path / "pid.txt")) << c.os;
         std::string pid;
         std::getline(std::ifstream(dir.path / "pid.txt"), pid);
         std::map<int, std::string> open;
         for (const auto& entry : fs::directory_iterator("/proc/" + pid + "/fd"))
             open[std::stoi(entry.path().filename())] = fs::read_symlink(entry.path()).string();
+        EXPECT_NE(parentOf(pid), getpid()) << "the program is the host's own child";
         EXPECT_NE(getsid(std::stoi(pid)), getsid(0)) << "the program shares the host's session";
         std::ofstream(dir.path / "go").close();
 
