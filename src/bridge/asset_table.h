@@ -8,8 +8,8 @@
 namespace farnook::bridge {
 
 struct Asset {
-    std::string body;       // decompressed bytes
-    std::string mimeType;   // from the file name's extension
+    std::string body;      // decompressed bytes
+    std::string mimeType;  // from the file name's extension
 };
 
 struct AssetEntry {

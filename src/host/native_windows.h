@@ -50,7 +50,7 @@ public:
     virtual void quit() = 0;
 
     // Set by the owner before run().
-    std::function<void(const std::string& label)> closed;                           // window is gone
+    std::function<void(const std::string& label)> closed;                              // window is gone
     std::function<void(const std::string& label, const std::string& frame)> received;  // page -> process
 };
 

@@ -23,7 +23,7 @@ struct Options {
 struct ParseResult {
     std::optional<Options> options;  // empty: exit with exitCode after printing output
     int exitCode = 0;
-    std::string output;              // help, version or usage error text
+    std::string output;  // help, version or usage error text
 };
 
 ParseResult parseOptions(int argc, char** argv);
