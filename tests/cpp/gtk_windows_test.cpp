@@ -367,8 +367,10 @@ TEST_F(GtkWindowsTest, PagesLearnTheirLabelAndExchangeFramesWithTheProcess) {
     boost::json::value injected = boost::json::parse(nextMessage().substr(label.size() + 1));
     EXPECT_EQ(injected, (boost::json::value{{"label", label}, {"backend", "gtk"}}));
 
+    // The page's own bridge client may install its receiver again later; this one must stay.
     eval(view,
-         "window.__farnookReceive = t => window.webkit.messageHandlers.farnook.postMessage('T:' + t); 0");
+         "Object.defineProperty(window, '__farnookReceive', {configurable: false, set() {},"
+         " get: () => t => window.webkit.messageHandlers.farnook.postMessage('T:' + t)}); 0");
     const std::vector<std::string> frames = {
         R"({"v":1,"id":7,"ok":"quote \" backslash \\ </script>"})",
         std::string("{\"v\":1,\"event\":\"x\",\"payload\":\"\xe2\x80\xa8\xe2\x80\xa9 "
