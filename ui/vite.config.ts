@@ -9,8 +9,8 @@ export default defineConfig({
   plugins: [react()],
   base: "/",
   // The page unit tests live in ../tests/ui; the dev server (and so Vitest) may read them.
-  server: { fs: { allow: [__dirname, resolve(__dirname, "../tests/ui")] } },
-  publicDir: resolve(__dirname, "../assets"),
+  server: { fs: { allow: [import.meta.dirname, resolve(import.meta.dirname, "../tests/ui")] } },
+  publicDir: resolve(import.meta.dirname, "../assets"),
   build: {
     outDir: "dist",
     emptyOutDir: true,
@@ -18,8 +18,8 @@ export default defineConfig({
     chunkSizeWarningLimit: 4096,
     rollupOptions: {
       input: {
-        index: resolve(__dirname, "index.html"),
-        desktop: resolve(__dirname, "desktop.html"),
+        index: resolve(import.meta.dirname, "index.html"),
+        desktop: resolve(import.meta.dirname, "desktop.html"),
       },
     },
   },

@@ -193,6 +193,8 @@ void Bridge::handle(const std::string& label, const std::string& frame) {
                 refuse(*error);
             else
                 reply(label, id, nullptr);
+        } else if (op.starts_with("bus.") || op.starts_with("worker.")) {
+            if (!handleEngineOp(label, op, msg, id)) refuse("unknown op " + op);
         } else if (op == "log") {
             log::write(log::parseLevel(textMember(msg, "level")), label.empty() ? "page" : label,
                        textMember(msg, "message"));
@@ -203,6 +205,87 @@ void Bridge::handle(const std::string& label, const std::string& frame) {
         log::error("bridge", "frame from " + label + " failed: " + e.what());
         replyError(label, id, std::string("internal error: ") + e.what());
     }
+}
+
+void Bridge::attachEngine(bus::BusHub& hub, workers::WorkerRuntime& workers) {
+    hub_ = &hub;
+    workers_ = &workers;
+}
+
+void Bridge::sendEvent(const std::string& label, const std::string& name, json::value payload) {
+    std::lock_guard lock(live_->mutex);
+    if (!live_->native) return;
+    // Through the main loop, which keeps the order of everything sent from one thread.
+    live_->native->post([live = live_, label, frame = eventFrame(name, payload)] {
+        if (live->native) live->native->deliver(label, frame);
+    });
+}
+
+void Bridge::windowClosed(const std::string& label) {
+    if (hub_) hub_->leaveAll(label);
+    std::erase_if(listening_, [&](const auto& entry) { return entry.first.first == label; });
+    if (workers_) workers_->terminateAll(label);
+}
+
+bool Bridge::handleEngineOp(const std::string& label, const std::string& op, const json::object& msg,
+                            const json::value& id) {
+    if (!hub_ || !workers_) return false;
+    auto refuse = [&](const std::string& error) {
+        log::warning("bridge", "frame from " + label + " refused: " + error);
+        replyError(label, id, error);
+    };
+    auto workerId = [&]() -> workers::WorkerId {
+        const auto* w = msg.if_contains("worker");
+        return w && w->is_number() ? w->to_number<workers::WorkerId>() : 0;
+    };
+    const json::value* data = msg.if_contains("data");
+    const json::value nothing;
+
+    if (op == "bus.listen" || op == "bus.unlisten") {
+        std::string channel = textMember(msg, "channel");
+        if (channel.empty()) {
+            refuse(op + " without channel");
+            return true;
+        }
+        auto key = std::make_pair(label, channel);
+        if (op == "bus.listen") {
+            if (!listening_.count(key)) {
+                listening_[key] =
+                    hub_->join(label, channel, [this, label](const std::string& ch, const json::value& m) {
+                        sendEvent(label, "bus", json::object{{"channel", ch}, {"data", m}});
+                    });
+            }
+        } else if (auto it = listening_.find(key); it != listening_.end()) {
+            hub_->leave(it->second);
+            listening_.erase(it);
+        }
+        reply(label, id, nullptr);
+    } else if (op == "bus.post") {
+        std::string channel = textMember(msg, "channel");
+        if (channel.empty()) {
+            refuse("bus.post without channel");
+            return true;
+        }
+        hub_->postFromPage(label, channel, data ? *data : nothing);
+        reply(label, id, nullptr);
+    } else if (op == "worker.start") {
+        std::string error;
+        auto started = workers_->start(label, textMember(msg, "kind"), error);
+        if (started == 0)
+            refuse(error);
+        else
+            reply(label, id, started);
+    } else if (op == "worker.post") {
+        if (!workers_->post(label, workerId(), data ? *data : nothing))
+            log::warning("bridge", label + " posted to a worker that has ended");
+        reply(label, id, nullptr);
+    } else if (op == "worker.terminate") {
+        workers_->terminate(label, workerId());
+        reply(label, id, nullptr);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace farnook::bridge

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "bridge/bridge.h"
+#include "bus/bus_hub.h"
 #include "common/log.h"
 #include "host/backends.h"
 #include "host/host_commands.h"
@@ -13,6 +14,8 @@
 #include "main/options.h"
 #include "main/single_instance.h"
 #include "main/startup.h"
+#include "workers/worker.h"
+#include "workers/worker_runtime.h"
 
 namespace {
 
@@ -80,7 +83,18 @@ int main(int argc, char** argv) {
     host::Windows windows(*native);
     host::HostCommands commands(windows);
     bridge::Bridge bridge(windows, commands);
-    native->closed = [&windows](const std::string& label) { windows.onClosed(label); };
+    bus::BusHub hub;
+    workers::registerBuiltInWorkers();
+    workers::WorkerRuntime workerRuntime(
+        hub, workers::RuntimePaths{options.profile, options.feedConfig},
+        [&bridge](const std::string& label, const std::string& event, boost::json::value payload) {
+            bridge.sendEvent(label, event, std::move(payload));
+        });
+    bridge.attachEngine(hub, workerRuntime);
+    native->closed = [&windows, &bridge](const std::string& label) {
+        bridge.windowClosed(label);
+        windows.onClosed(label);
+    };
     native->received = [&bridge](const std::string& label, const std::string& frame) {
         bridge.handle(label, frame);
     };
