@@ -95,6 +95,7 @@ class BridgeClient {
 }
 
 let client: BridgeClient | null = null;
+let generation = 0;
 
 function bridge(): BridgeClient {
   client ??= new BridgeClient(detectTransport());
@@ -104,6 +105,12 @@ function bridge(): BridgeClient {
 // Replaces the transport (unit tests hand in a fake one). Pending requests and listeners are dropped.
 export function setTransport(transport: Transport): void {
   client = new BridgeClient(transport);
+  generation++;
+}
+
+// Changes whenever the transport is replaced, so modules that listen once can listen again.
+export function bridgeGeneration(): number {
+  return generation;
 }
 
 export function backendKind(): BackendKind {

@@ -1,12 +1,12 @@
 // Bus endpoints with the interface of the web platform's BroadcastChannel (docs/workers.md).
 // Endpoints of one name in this page hear each other without the process; the process carries a post to
 // every other window and worker, and a delivery from it to every endpoint of that name in this page.
-import { listen, notify, request } from "./bridge";
+import { bridgeGeneration, listen, notify, request } from "./bridge";
 
 type Listener = (event: MessageEvent) => void;
 
 const endpointsByName = new Map<string, Set<BusEndpoint>>();
-let hubListening = false;
+let hubListening = -1; // the bridge generation listened on
 
 function copy<T>(message: T): T {
   return structuredClone(message);
@@ -35,8 +35,8 @@ function deliverLocally(name: string, message: unknown, except: BusEndpoint | nu
 }
 
 function ensureHubListener(): void {
-  if (hubListening) return;
-  hubListening = true;
+  if (hubListening === bridgeGeneration()) return;
+  hubListening = bridgeGeneration();
   listen<{ channel: string; data: unknown }>("bus", (payload) => {
     if (payload && typeof payload.channel === "string") deliverLocally(payload.channel, payload.data, null);
   });

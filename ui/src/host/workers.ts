@@ -1,15 +1,15 @@
 // Native workers, used as web Workers are (docs/workers.md): started by kind in the process, each on its own
 // thread; messages in with postMessage, out through onmessage; errors through onerror.
-import { listen, notify, request } from "./bridge";
+import { bridgeGeneration, listen, notify, request } from "./bridge";
 
 type WorkerPayload = { worker: number; data?: unknown; message?: string };
 
 const byId = new Map<number, NativeWorker>();
-let listening = false;
+let listening = -1; // the bridge generation listened on
 
 function ensureListening(): void {
-  if (listening) return;
-  listening = true;
+  if (listening === bridgeGeneration()) return;
+  listening = bridgeGeneration();
   listen<WorkerPayload>("worker.message", (p) => byId.get(p.worker)?.receive(p.data));
   listen<WorkerPayload>("worker.error", (p) => byId.get(p.worker)?.fail(p.message ?? "worker error"));
   listen<WorkerPayload>("worker.closed", (p) => byId.get(p.worker)?.ended());

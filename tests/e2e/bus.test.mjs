@@ -1,0 +1,116 @@
+// The bus and native workers through the real process: pages of two windows and a worker.
+import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { connectBridge, startFarnook, waitFor } from "./farnook.mjs";
+
+let run;
+before(async () => {
+  run = await startFarnook();
+});
+after(() => run?.stop());
+
+let nextId = 1000;
+async function ask(page, op, members = {}) {
+  const id = nextId++;
+  page.send({ v: 1, id, op, ...members });
+  const answer = await page.next((f) => f.id === id, `the reply to ${op}`);
+  if ("error" in answer) throw new Error(answer.error);
+  return answer.ok;
+}
+
+const busFrames = (page, channel) =>
+  page.frames.filter((f) => f.event === "bus" && f.payload.channel === channel);
+
+test("a post reaches other windows in order, never its own window, and only while they listen", async () => {
+  const dashboard = await connectBridge(run, { label: "dashboard" });
+  const gotoWindow = await connectBridge(run, { label: "goto" });
+  await ask(dashboard, "bus.listen", { channel: "goto_channel" });
+  await ask(gotoWindow, "bus.listen", { channel: "goto_channel" });
+
+  // Nobody listens on params_channel: the post is answered and goes nowhere.
+  assert.equal(
+    await ask(gotoWindow, "bus.post", {
+      channel: "params_channel",
+      data: { action: "x" },
+    }),
+    null,
+  );
+
+  for (let i = 0; i < 1000; i++) {
+    gotoWindow.send({
+      v: 1,
+      op: "bus.post",
+      channel: "goto_channel",
+      data: { action: "go_to_date_time", data: i },
+    });
+  }
+  await waitFor(
+    () => busFrames(dashboard, "goto_channel").length === 1000,
+    "1000 deliveries to the dashboard",
+  );
+  assert.deepEqual(
+    busFrames(dashboard, "goto_channel").map((f) => f.payload.data.data),
+    [...Array(1000).keys()],
+  );
+  assert.equal(busFrames(gotoWindow, "goto_channel").length, 0);
+
+  // No history: a window that starts listening after a post does not get it.
+  await ask(dashboard, "bus.post", {
+    channel: "comments",
+    data: { action: "annotation_added" },
+  });
+  await ask(gotoWindow, "bus.listen", { channel: "comments" });
+  await ask(dashboard, "bus.post", {
+    channel: "comments",
+    data: { action: "annotation_deleted" },
+  });
+  await waitFor(
+    () => busFrames(gotoWindow, "comments").length === 1,
+    "the second comment post",
+  );
+  assert.equal(
+    busFrames(gotoWindow, "comments")[0].payload.data.action,
+    "annotation_deleted",
+  );
+
+  // After unlisten nothing arrives.
+  await ask(dashboard, "bus.unlisten", { channel: "goto_channel" });
+  await ask(gotoWindow, "bus.post", {
+    channel: "goto_channel",
+    data: { action: "late" },
+  });
+  await ask(gotoWindow, "bus.post", { channel: "comments", data: "marker" }); // delivered to nobody
+  await new Promise((r) => setTimeout(r, 200));
+  assert.equal(busFrames(dashboard, "goto_channel").length, 1000);
+  dashboard.close();
+  gotoWindow.close();
+});
+
+test("a page starts, feeds and terminates a native worker; unknown kinds are refused", async () => {
+  const dashboard = await connectBridge(run, { label: "dashboard" });
+  const worker = await ask(dashboard, "worker.start", { kind: "kick_monitor" });
+  assert.equal(typeof worker, "number");
+  for (const depth of [100, 101, 101]) {
+    await ask(dashboard, "worker.post", {
+      worker,
+      data: { data: { well_id: "W-1", measured_depth: depth } },
+    });
+  }
+  await waitFor(
+    () => /ACTION_STAYING_THE_SAME/.test(run.output()),
+    "the kick monitor's verdict in the log",
+  );
+  assert.ok(
+    existsSync(join(run.profile, "db", "kick_db")),
+    "kick_db is declared",
+  );
+  await ask(dashboard, "worker.terminate", { worker });
+
+  await assert.rejects(
+    ask(dashboard, "worker.start", { kind: "no_such_worker" }),
+    /unknown worker kind: no_such_worker/,
+  );
+  dashboard.close();
+});
