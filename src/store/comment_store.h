@@ -1,0 +1,33 @@
+#pragma once
+// Comments and highlights of the `playback` database (table `comments`, key `id` as text).
+// Every comment keeps its fields exactly as received.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+namespace farnook::store {
+
+class CommentStore {
+public:
+    explicit CommentStore(const std::filesystem::path& profile);
+    ~CommentStore();
+
+    // Stores one comment; false when its `id` is already stored (the refusal is logged) or on failure.
+    bool insert(const boost::json::object& comment);
+    // Stores many, replacing those with the same `id`; returns how many were stored.
+    std::size_t insertOrReplace(const std::vector<boost::json::object>& comments);
+    // Removes the comment whose `id` equals `id` as text; false when there was none or on failure.
+    bool remove(const std::string& id);
+    // The comments whose `well_id` equals `wellId` strictly (a text id never equals a number).
+    std::vector<boost::json::object> forWell(const boost::json::value& wellId);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace farnook::store
