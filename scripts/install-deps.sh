@@ -13,7 +13,7 @@ apt_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format
   chromium xvfb xauth x11-apps imagemagick dbus-x11 openssl
-  fonts-dejavu-core
+  fonts-dejavu-core python3
 )
 
 missing=()
