@@ -193,6 +193,10 @@ void Bridge::handle(const std::string& label, const std::string& frame) {
                 refuse(*error);
             else
                 reply(label, id, nullptr);
+        } else if (op == "page.start") {
+            // A reloaded page: what its predecessor in this window left running ends with it.
+            windowClosed(label);
+            reply(label, id, nullptr);
         } else if (op.starts_with("bus.") || op.starts_with("worker.")) {
             if (!handleEngineOp(label, op, msg, id)) refuse("unknown op " + op);
         } else if (op == "log") {

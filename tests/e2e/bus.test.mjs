@@ -114,3 +114,26 @@ test("a page starts, feeds and terminates a native worker; unknown kinds are ref
   );
   dashboard.close();
 });
+
+test("a page that starts again ends what the page before it left running", async () => {
+  const dashboard = await connectBridge(run, { label: "dashboard" });
+  const other = await connectBridge(run, { label: "goto" });
+  const worker = await ask(dashboard, "worker.start", { kind: "kick_monitor" });
+  await ask(dashboard, "bus.listen", { channel: "zone_channel" });
+  await ask(dashboard, "page.start");
+  await ask(other, "bus.post", {
+    channel: "zone_channel",
+    data: { action: "zone_indicator" },
+  });
+  await ask(dashboard, "worker.post", {
+    worker,
+    data: { data: { well_id: "after-restart" } },
+  });
+  await waitFor(
+    () => /posted to a worker that has ended/.test(run.output()),
+    "the refused post to the ended worker",
+  );
+  assert.equal(busFrames(dashboard, "zone_channel").length, 0);
+  dashboard.close();
+  other.close();
+});

@@ -137,3 +137,9 @@ export function listen<T = unknown>(event: string, handler: (payload: T) => void
 export function invoke<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
   return request("command", { name, args }) as Promise<T>;
 }
+
+// Tells the process that this window's page (re)started, so workers and bus memberships of an earlier
+// page of the same window end.
+export function announcePageStart(): void {
+  notify("page.start", {});
+}

@@ -1,5 +1,13 @@
 // The page side of the bridge (docs/bridge.md): the only way a page reaches the process.
-export { HostError, backendKind, currentLabel, invoke, listen, setTransport } from "./bridge";
+export {
+  HostError,
+  announcePageStart,
+  backendKind,
+  currentLabel,
+  invoke,
+  listen,
+  setTransport,
+} from "./bridge";
 export { createWindow, currentWindow, getWindow, WindowHandle } from "./windows";
 export type { WindowCreation, WindowOptions } from "./windows";
 export { confirm, message } from "./dialogs";
