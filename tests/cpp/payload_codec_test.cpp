@@ -1,0 +1,160 @@
+// The feed payload codec against payloads made by the real openssl command and Python's zlib.
+#include "feed/payload_codec.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <boost/json.hpp>
+
+#include "feed_test_support.h"
+
+using farnook::feed::CodecError;
+using farnook::feed::PayloadCodec;
+namespace json = boost::json;
+
+namespace {
+
+constexpr const char* kPass = "0f8e2c1a-6b3d-4e5f-9a7b-1c2d3e4f5a6b";  // demo value, UUID form
+
+std::string asJsonString(const std::string& text) { return json::serialize(json::string(text)); }
+
+// A zlib stream of `size` zero bytes, made without holding them all in memory.
+std::string zeroBomb(std::size_t size) {
+    z_stream zs{};
+    EXPECT_EQ(deflateInit(&zs, 9), Z_OK);
+    std::string zeros(1 << 20, '\0'), out;
+    char buf[1 << 16];
+    std::size_t left = size;
+    int flush = Z_NO_FLUSH;
+    do {
+        const std::size_t n = std::min(left, zeros.size());
+        left -= n;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        zs.next_in = reinterpret_cast<Bytef*>(zeros.data());
+        zs.avail_in = static_cast<uInt>(n);
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(buf);
+            zs.avail_out = sizeof buf;
+            deflate(&zs, flush);
+            out.append(buf, sizeof buf - zs.avail_out);
+        } while (zs.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&zs);
+    return out;
+}
+
+}  // namespace
+
+TEST(PayloadCodec, DecodesWhatOpensslAndZlibMade) {
+    const std::string envelope =
+        R"({"action":"well_data","data":{"well_id":"W-7","measured_depth":"1234.5","rig_name":"Ørsted – 7 ✓"}})";
+    struct Case {
+        std::string plaintext;
+        const char* compression;
+        json::value expected;
+    };
+    const Case cases[] = {
+        {asJsonString(envelope), "zlib", json::string(envelope)},
+        {asJsonString(envelope), "gzip", json::string(envelope)},
+        // A plaintext that is an object (not a JSON string) is still a valid first parse.
+        {R"({"action":"wits_connected"})", "zlib", json::object{{"action", "wits_connected"}}},
+        {asJsonString(std::string(100000, 'x')), "zlib", json::string(std::string(100000, 'x'))},
+    };
+    PayloadCodec codec(kPass);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.compression) + " " + c.plaintext.substr(0, 40));
+        const std::string payload =
+            feedtest::pythonCompress(feedtest::opensslEncrypt(c.plaintext, kPass), c.compression);
+        json::value decoded;
+        ASSERT_EQ(codec.decode(payload, decoded), CodecError::None);
+        EXPECT_EQ(decoded, c.expected);
+    }
+}
+
+TEST(PayloadCodec, EncoderOutputOpensByOpensslAndZlib) {
+    PayloadCodec codec(kPass);
+    const std::string message = R"({"action":"annotation_added","data":{"_id":"c1","comment":"gas peak ↑"}})";
+    const std::string payload = codec.encode(message);
+    const std::string plaintext = feedtest::opensslDecrypt(feedtest::pythonDecompress(payload), kPass);
+    EXPECT_EQ(plaintext, asJsonString(message));
+    json::value decoded;
+    ASSERT_EQ(codec.decode(payload, decoded), CodecError::None);
+    EXPECT_EQ(decoded, json::string(message));
+}
+
+TEST(PayloadCodec, CorruptPayloadsAreDroppedWithAnError) {
+    PayloadCodec codec(kPass);
+    const std::string good = feedtest::opensslEncrypt(asJsonString(R"({"action":"x"})"), kPass);
+    std::string flippedLastByte = feedtest::run("base64 -d", good);
+    flippedLastByte.back() ^= 0x5a;
+    const std::string zlibGood = feedtest::pythonCompress(good, "zlib");
+
+    struct Case {
+        const char* name;
+        std::string payload;
+        CodecError expected;  // None: any error will do (a wrong key decrypts to chance bytes)
+    };
+    const Case cases[] = {
+        {"empty payload", "", CodecError::Inflate},
+        {"not compressed", good, CodecError::Inflate},
+        {"truncated stream", zlibGood.substr(0, zlibGood.size() / 2), CodecError::Inflate},
+        {"trailing bytes after the stream", zlibGood + "junk", CodecError::Inflate},
+        {"not Base64", feedtest::pythonCompress("@@@!not base64!@@@", "zlib"), CodecError::Base64},
+        {"Base64 of the wrong length", feedtest::pythonCompress("QUJDR", "zlib"), CodecError::Base64},
+        {"too short for the header", feedtest::pythonCompress("QUJD", "zlib"), CodecError::Header},
+        {"no salted header",
+         feedtest::pythonCompress(feedtest::run("base64 -w0", std::string(48, 'A')), "zlib"),
+         CodecError::Header},
+        {"header without a whole block",
+         feedtest::pythonCompress(feedtest::run("base64 -w0", "Salted__12345678abc"), "zlib"),
+         CodecError::Header},
+        {"bad padding", feedtest::pythonCompress(feedtest::run("base64 -w0", flippedLastByte), "zlib"),
+         CodecError::Decrypt},
+        {"wrong passphrase",
+         feedtest::pythonCompress(feedtest::opensslEncrypt(asJsonString("{}"), "not-the-passphrase"), "zlib"),
+         CodecError::None},
+        {"invalid UTF-8",
+         feedtest::pythonCompress(feedtest::opensslEncrypt("\"\xff\xfe\xc3\"", kPass), "zlib"),
+         CodecError::Utf8},
+        {"overlong UTF-8", feedtest::pythonCompress(feedtest::opensslEncrypt("\"\xc0\xaf\"", kPass), "zlib"),
+         CodecError::Utf8},
+        {"invalid JSON", feedtest::pythonCompress(feedtest::opensslEncrypt("{\"action\":", kPass), "zlib"),
+         CodecError::Json},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json::value decoded = "unchanged";
+        const CodecError e = codec.decode(c.payload, decoded);
+        if (c.expected == CodecError::None)
+            EXPECT_NE(e, CodecError::None);
+        else
+            EXPECT_EQ(e, c.expected) << farnook::feed::describe(e);
+        EXPECT_TRUE(decoded.is_null());
+    }
+}
+
+TEST(PayloadCodec, InflationStopsAtTheLimit) {
+    const std::string bomb = zeroBomb(std::size_t{1} << 30);  // 1 GiB of zeros, a few MiB compressed
+    ASSERT_LT(bomb.size(), std::size_t{8} << 20);
+    std::string out;
+    EXPECT_EQ(farnook::feed::inflate(bomb, farnook::feed::kDefaultInflateLimit, out), CodecError::TooLarge);
+    EXPECT_TRUE(out.empty());
+    json::value decoded;
+    EXPECT_EQ(PayloadCodec(kPass).decode(bomb, decoded), CodecError::TooLarge);
+
+    // The limit is configurable: the same real payload passes one limit and is dropped under a smaller one.
+    const std::string payload = PayloadCodec(kPass).encode(std::string(3000, 'y'));
+    EXPECT_EQ(PayloadCodec(kPass, 64 * 1024).decode(payload, decoded), CodecError::None);
+    EXPECT_EQ(PayloadCodec(kPass, 1024).decode(payload, decoded), CodecError::TooLarge);
+    EXPECT_EQ(farnook::feed::inflate(farnook::feed::deflate("exact"), 5, out), CodecError::None);
+    EXPECT_EQ(out, "exact");
+}
+
+TEST(PayloadCodec, JavaScriptStringOfTheFirstParse) {
+    EXPECT_EQ(farnook::feed::jsString(json::string("{\"a\":1}")), "{\"a\":1}");
+    EXPECT_EQ(farnook::feed::jsString(json::object{{"action", "well_data"}}), "[object Object]");
+    EXPECT_EQ(farnook::feed::jsString(json::array{1, "b", nullptr}), "1,b,");
+    for (const auto& falsy : {json::value(nullptr), json::value(false), json::value(0), json::value("")})
+        EXPECT_TRUE(farnook::feed::isFalsy(falsy)) << json::serialize(falsy);
+    EXPECT_FALSE(farnook::feed::isFalsy(json::value("0")));
+}
