@@ -8,12 +8,13 @@ const PASSWORD = 'pw-for-this-test-only-123';
 let certs;
 let ca;
 
+let certDir;
 before(() => {
-  const dir = tempDir(null, 'farnook-broker-certs-');
-  after(() => rmSync(dir, { recursive: true, force: true }));
-  certs = makeCerts(dir);
+  certDir = tempDir(null, 'farnook-broker-certs-');
+  certs = makeCerts(certDir);
   ca = readFileSync(certs.ca);
 });
+after(() => rmSync(certDir, { recursive: true, force: true }));
 
 const creds = ['--username', USER, '--password', PASSWORD];
 
