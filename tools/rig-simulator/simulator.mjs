@@ -210,22 +210,27 @@ async function runLive(o, log) {
   client.on('error', (e) => log(`broker error: ${e.message}`));
   process.stdout.write(`${JSON.stringify({ connected: true, tx: o.tx })}\n`);
 
-  // Viewers announce themselves; the logger only notes who is watching.
+  // Viewers announce themselves (plain JSON, or encoded like the rig's own messages); the logger only notes who.
   const viewers = new Set();
+  const note = (who, how) => {
+    if (who && !viewers.has(who)) {
+      viewers.add(who);
+      log(`viewer ${how}: ${who}`);
+    }
+  };
   client.on('message', (topic, payload) => {
+    if (topic.startsWith('korvane/online/')) return note(topic.split('/').pop(), 'online');
+    let msg = null;
     try {
-      const decoded = decodePayload(payload, o.passphrase);
-      const who = decoded?.message?.data?.email_address;
-      if (who && !viewers.has(who)) {
-        viewers.add(who);
-        log(`viewer connected: ${who}`);
-      }
+      msg = decodePayload(payload, o.passphrase)?.message;
     } catch {
-      if (topic.startsWith('korvane/online/') && !viewers.has(topic)) {
-        viewers.add(topic);
-        log(`viewer online: ${topic.split('/').pop()}`);
+      try {
+        msg = JSON.parse(payload.toString('utf8'));
+      } catch {
+        return undefined;
       }
     }
+    return note(msg?.data?.email_address, 'connected');
   });
   await client.subscribeAsync([t.presence, t.online], { qos: 0 });
 
