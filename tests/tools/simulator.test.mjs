@@ -184,3 +184,31 @@ test('refuses a broker beyond loopback, and refuses to run without a passphrase'
   assert.equal(nopass.code, 2);
   assert.match(nopass.stderr, /passphrase required/);
 });
+
+test('publish.mjs sends one encoded message, and an empty retained one clears it', { timeout: 60000 }, async (t) => {
+  const b = await startBroker(t, certs, ['--username', USER, '--password', PASSWORD]);
+  const list = { data: [{ email: 'viewer@example.com', is_blocked: true }] };
+  const sent = await runTool('rig-simulator/publish.mjs', simArgs(b.url, [
+    '--topic-suffix', 'users/remote/allowedusers', '--json', JSON.stringify(list), '--retain', '--gzip',
+  ]));
+  assert.equal(sent.code, 0, sent.stderr);
+  const opts = { username: USER, password: PASSWORD, ca: readFileSync(certs.ca) };
+  const first = await connect(b.url, opts);
+  const got = collect(first);
+  await first.subscribeAsync(`korvane/${TX}/users/remote/allowedusers`);
+  await got.until((g) => g.length === 1);
+  await first.endAsync();
+  assert.equal(got[0].retain, true);
+  assert.deepEqual(decodePayload(got[0].payload, PASS).message, list);
+
+  const cleared = await runTool('rig-simulator/publish.mjs', simArgs(b.url, [
+    '--topic-suffix', 'users/remote/allowedusers', '--empty', '--retain',
+  ]));
+  assert.equal(cleared.code, 0, cleared.stderr);
+  const second = await connect(b.url, opts);
+  t.after(() => second.endAsync());
+  const again = collect(second);
+  await second.subscribeAsync(`korvane/${TX}/users/remote/allowedusers`);
+  await second.subscribeAsync(`korvane/${TX}/marker`); // handled after the first: a retained list would be here by now
+  assert.equal(again.length, 0);
+});
