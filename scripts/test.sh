@@ -17,5 +17,8 @@ echo "== C++ tests"
 echo "== page unit tests"
 (cd "$here/ui" && npx vitest run)
 
+echo "== tool tests"
+(cd "$here/tools" && node --test --test-concurrency=1 ../tests/tools/)
+
 echo "== end-to-end tests"
 (cd "$here/ui" && FARNOOK_BINARY="$here/build/farnook" node --test --test-concurrency=1 "$here"/tests/e2e/*.test.mjs)
