@@ -50,8 +50,9 @@ inline std::string run(const std::string& command, const std::string& input = {}
 }
 
 inline std::string opensslEncrypt(const std::string& plaintext, const std::string& passphrase) {
-    return run("openssl enc -aes-256-cbc -md md5 -salt -a -A -pass " + quote("pass:" + passphrase),
-               plaintext);
+    return run(
+        "openssl enc -aes-256-cbc -md md5 -salt -a -A -pass " + quote("pass:" + passphrase) + " 2>/dev/null",
+        plaintext);
 }
 
 inline std::string opensslDecrypt(const std::string& base64, const std::string& passphrase) {
