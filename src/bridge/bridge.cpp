@@ -7,6 +7,7 @@
 
 #include "common/log.h"
 #include "main/options.h"
+#include "store/recorder.h"
 
 namespace farnook::bridge {
 
@@ -199,6 +200,11 @@ void Bridge::handle(const std::string& label, const std::string& frame) {
             reply(label, id, nullptr);
         } else if (op.starts_with("bus.") || op.starts_with("worker.")) {
             if (!handleEngineOp(label, op, msg, id)) refuse("unknown op " + op);
+        } else if (op == "store.record") {
+            // Recording runs on the window's recorder thread; the page never waits for it.
+            if (workers_)
+                store::recordFromPage(*workers_, label, msg.contains("record") ? msg.at("record") : nullptr);
+            reply(label, id, nullptr);
         } else if (op == "log") {
             log::write(log::parseLevel(textMember(msg, "level")), label.empty() ? "page" : label,
                        textMember(msg, "message"));

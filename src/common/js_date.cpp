@@ -171,8 +171,8 @@ std::string toIsoString(TimeValue t) {
     civilFromDays(days, y, m, d);
     const auto ms = msOfDay % 1000;
     msOfDay /= 1000;
-    char buf[40];
-    char year[16];
+    char buf[64];
+    char year[24];
     if (y >= 0 && y <= 9999)
         std::snprintf(year, sizeof year, "%04lld", static_cast<long long>(y));
     else

@@ -1,19 +1,24 @@
 #pragma once
 // Comments and highlights of the `playback` database (table `comments`, key `id` as text).
 // Every comment keeps its fields exactly as received.
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <boost/json/object.hpp>
-#include <boost/json/value.hpp>
-
 namespace farnook::store {
+
+// The two declarations of the table: key `id` with index `well_id`, or with indexes `well_id` and `time`.
+// Opening with the second extends a stored table that lacks the `time` index; opening with the first
+// leaves the stored table as it is.
+enum class CommentsDeclaration { WellId, WellIdAndTime };
 
 class CommentStore {
 public:
-    explicit CommentStore(const std::filesystem::path& profile);
+    explicit CommentStore(const std::filesystem::path& profile,
+                          CommentsDeclaration declaration = CommentsDeclaration::WellId);
     ~CommentStore();
 
     // Stores one comment; false when its `id` is already stored (the refusal is logged) or on failure.

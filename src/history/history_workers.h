@@ -1,0 +1,47 @@
+#pragma once
+// The workers that read the local databases for the charts ("history", "depth_marker") and the one that
+// clears the recorded records ("clear_data").
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+#include <optional>
+
+#include "store/record_stores.h"
+#include "workers/worker.h"
+
+namespace farnook::history {
+
+// A request's window and well; nothing when `min`, `max` or `wellid` is missing, empty or zero.
+std::optional<store::TimeRange> requestRange(const boost::json::value& data);
+
+// The depth-marker result: {action: "depth_marker", data: [{x, y}, ...]}.
+boost::json::object depthMarkerResult(const std::vector<store::StoredRecord>& markers);
+// The history result: the 196 arrays of points, in the chart arrays' order.
+boost::json::object historyResult(const store::HistoryColumns& columns);
+// The not-found notice posted on global_channel.
+boost::json::object notFoundNotice();
+
+class HistoryWorker final : public workers::Worker {
+public:
+    void start(workers::WorkerContext& context) override;
+    void message(workers::WorkerContext& context, const boost::json::value& data) override;
+
+private:
+    bus::MemberId oldData_ = 0, markers_ = 0, global_ = 0;
+};
+
+class DepthMarkerWorker final : public workers::Worker {
+public:
+    void start(workers::WorkerContext& context) override;
+    void message(workers::WorkerContext& context, const boost::json::value& data) override;
+
+private:
+    bus::MemberId markers_ = 0;
+};
+
+class ClearDataWorker final : public workers::Worker {
+public:
+    void start(workers::WorkerContext& context) override;
+    void message(workers::WorkerContext&, const boost::json::value&) override {}
+};
+
+}  // namespace farnook::history

@@ -1,0 +1,300 @@
+#include "store/record_stores.h"
+
+#include <bit>
+#include <boost/json.hpp>
+#include <cmath>
+#include <cstring>
+
+#include "common/js_date.h"
+#include "common/log.h"
+#include "store/chart_fields.h"
+
+namespace farnook::store {
+namespace json = boost::json;
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the chart column is stored little-endian");
+constexpr std::size_t kChartBytes = kChartArrayCount * sizeof(double);
+
+// `chart` comes before `record` so that reading it never walks the record's overflow pages.
+constexpr const char* kPlaybackSchema =
+    "CREATE TABLE IF NOT EXISTS playback_client (id INTEGER PRIMARY KEY AUTOINCREMENT, timestamp, well_id,"
+    " well_type TEXT, chart BLOB, record TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS playback_client_timestamp ON playback_client (timestamp);";
+
+constexpr const char* kDepthMarkerSchema =
+    "CREATE TABLE IF NOT EXISTS depth_marker (id INTEGER PRIMARY KEY AUTOINCREMENT, timestamp, well_id,"
+    " well_type TEXT, measured_depth, record TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS depth_marker_timestamp ON depth_marker (timestamp);"
+    "CREATE INDEX IF NOT EXISTS depth_marker_measured_depth ON depth_marker (measured_depth);"
+    "CREATE INDEX IF NOT EXISTS depth_marker_well_id ON depth_marker (well_id);";
+
+constexpr const char* kRangeSchema =
+    "CREATE TABLE IF NOT EXISTS db_range (id PRIMARY KEY NOT NULL, wellid, record TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS db_range_wellid ON db_range (wellid);";
+
+// The ISO texts of the bounds, as IDBKeyRange.bound would take them.
+std::pair<std::string, std::string> boundTexts(const TimeRange& r) {
+    auto lo = js::timeClip(r.minMs), hi = js::timeClip(r.maxMs);
+    if (!lo || !hi) throw StoreError("time range bounds are not dates");
+    std::string a = js::toIsoString(*lo), b = js::toIsoString(*hi);
+    if (a > b) throw StoreError("time range lower bound is above the upper bound");
+    return {a, b};
+}
+
+// A well id that nothing can equal strictly (an object or array parsed anew, or nothing at all).
+bool matchesNothing(const json::value& wellId) { return wellId.is_object() || wellId.is_array(); }
+
+void bindRange(Statement& s, const TimeRange& r) {
+    auto [lo, hi] = boundTexts(r);
+    s.bind(1, lo).bind(2, hi).bind(3, std::string_view(jsonTypeName(&r.wellId)));
+    bindJsonValue(s, 4, &r.wellId);
+}
+
+std::string recordText(json::object record) {
+    record.erase("id");  // the key lives in its column
+    return json::serialize(record);
+}
+
+StoredRecord withId(std::string_view text, std::int64_t id) {
+    json::object o = json::parse(text).as_object();
+    o["id"] = id;
+    return o;
+}
+
+void bindTimestamp(Statement& s, int index, const json::object& record) {
+    // Only texts are in the index's key space; the range bounds are texts.
+    const auto* t = record.if_contains("timestamp");
+    if (t && t->is_string())
+        s.bind(index, std::string_view(t->get_string()));
+    else
+        s.bindNull(index);
+}
+
+std::vector<double> chartColumn(const json::object& record) {
+    std::vector<double> v(kChartArrayCount);
+    for (std::size_t i = 0; i < kChartArrayCount; ++i)
+        v[i] = chartValue(record.if_contains(
+            json::string_view(kChartArrays[i].field.data(), kChartArrays[i].field.size())));
+    return v;
+}
+
+}  // namespace
+
+const char* jsonTypeName(const json::value* v) {
+    if (!v) return nullptr;
+    switch (v->kind()) {
+        case json::kind::string:
+            return "string";
+        case json::kind::int64:
+        case json::kind::uint64:
+        case json::kind::double_:
+            return "number";
+        case json::kind::bool_:
+            return "boolean";
+        case json::kind::null:
+            return "null";
+        default:
+            return "object";
+    }
+}
+
+void bindJsonValue(Statement& s, int index, const json::value* v) {
+    if (!v || v->is_null() || v->is_object() || v->is_array()) {
+        s.bindNull(index);
+    } else if (v->is_string()) {
+        s.bind(index, std::string_view(v->get_string()));
+    } else if (v->is_bool()) {
+        s.bind(index, static_cast<std::int64_t>(v->get_bool()));
+    } else {
+        s.bind(index, v->to_number<double>());  // 5 and 5.0 are the same JavaScript number
+    }
+}
+
+namespace {
+
+void bindWell(Statement& s, int valueIndex, int typeIndex, const json::object& record) {
+    const auto* w = record.if_contains("well_id");
+    bindJsonValue(s, valueIndex, w);
+    if (const char* type = jsonTypeName(w))
+        s.bind(typeIndex, std::string_view(type));
+    else
+        s.bindNull(typeIndex);
+}
+
+}  // namespace
+
+// ---- playback_client ------------------------------------------------------------------------------------
+
+struct PlaybackStore::Impl {
+    Database db;
+    explicit Impl(const std::filesystem::path& profile) : db(profile, "playback_db_client") {
+        db.exec(kPlaybackSchema);
+    }
+
+    std::int64_t write(const json::object& record, bool replace) {
+        const json::value* id = record.if_contains("id");
+        const bool ownKey = replace && id && (id->is_int64() || id->is_uint64());
+        Statement s = db.prepare(
+            ownKey
+                ? "INSERT OR REPLACE INTO playback_client (timestamp, well_id, well_type, chart, record, id)"
+                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
+                : "INSERT INTO playback_client (timestamp, well_id, well_type, chart, record)"
+                  " VALUES (?1, ?2, ?3, ?4, ?5)");
+        bindTimestamp(s, 1, record);
+        bindWell(s, 2, 3, record);
+        auto chart = chartColumn(record);
+        s.bindBlob(4, chart.data(), kChartBytes);
+        s.bind(5, recordText(record));
+        if (ownKey) s.bind(6, id->to_number<std::int64_t>());
+        s.step();
+        return sqlite3_last_insert_rowid(db.handle());
+    }
+};
+
+PlaybackStore::PlaybackStore(const std::filesystem::path& profile) : impl_(std::make_unique<Impl>(profile)) {}
+PlaybackStore::~PlaybackStore() = default;
+
+std::int64_t PlaybackStore::insert(const json::object& record) { return impl_->write(record, false); }
+
+std::size_t PlaybackStore::insertOrReplace(const std::vector<json::object>& records) {
+    Transaction t(impl_->db);
+    for (const auto& r : records) impl_->write(r, true);
+    t.commit();
+    return records.size();
+}
+
+std::vector<StoredRecord> PlaybackStore::range(const TimeRange& r) {
+    std::vector<StoredRecord> out;
+    if (matchesNothing(r.wellId)) return (void)boundTexts(r), out;
+    Statement s = impl_->db.prepare(
+        "SELECT id, record FROM playback_client WHERE timestamp >= ?1 AND timestamp <= ?2"
+        " AND well_type = ?3 AND well_id IS ?4 ORDER BY timestamp, id");
+    bindRange(s, r);
+    while (s.step()) out.push_back(withId(s.text(1), s.integer(0)));
+    return out;
+}
+
+HistoryColumns PlaybackStore::history(const TimeRange& r, bool downSample, ValueSource source) {
+    HistoryColumns out;
+    out.values.resize(kChartArrayCount);
+    if (matchesNothing(r.wellId)) return (void)boundTexts(r), out;
+    Statement s = impl_->db.prepare(
+        source == ValueSource::Columns
+            ? "SELECT timestamp, chart, id FROM playback_client WHERE timestamp >= ?1 AND timestamp <= ?2"
+              " AND well_type = ?3 AND well_id IS ?4 ORDER BY timestamp, id"
+            : "SELECT timestamp, record, id FROM playback_client WHERE timestamp >= ?1 AND timestamp <= ?2"
+              " AND well_type = ?3 AND well_id IS ?4 ORDER BY timestamp, id");
+    bindRange(s, r);
+    std::size_t position = 0;
+    double row[kChartArrayCount];
+    while (s.step()) {
+        if (downSample && position++ % 2 == 1) continue;
+        auto x = js::parseIsoDate(s.text(0));
+        out.x.push_back(x ? *x : std::nan(""));
+        std::string_view chart = source == ValueSource::Columns ? s.blob(1) : std::string_view();
+        if (chart.size() == kChartBytes) {
+            std::memcpy(row, chart.data(), kChartBytes);
+        } else {
+            json::object record;
+            if (source == ValueSource::RecordJson) {
+                record = json::parse(s.text(1)).as_object();
+            } else {
+                Statement one = impl_->db.prepare("SELECT record FROM playback_client WHERE id = ?1");
+                one.bind(1, s.integer(2));
+                if (one.step()) record = json::parse(one.text(0)).as_object();
+            }
+            auto values = chartColumn(record);
+            std::memcpy(row, values.data(), kChartBytes);
+        }
+        for (std::size_t i = 0; i < kChartArrayCount; ++i) out.values[i].push_back(row[i]);
+    }
+    return out;
+}
+
+// ---- depth_marker ---------------------------------------------------------------------------------------
+
+struct DepthMarkerStore::Impl {
+    Database db;
+    explicit Impl(const std::filesystem::path& profile) : db(profile, "playback_db_depth_marker") {
+        db.exec(kDepthMarkerSchema);
+    }
+};
+
+DepthMarkerStore::DepthMarkerStore(const std::filesystem::path& profile)
+    : impl_(std::make_unique<Impl>(profile)) {}
+DepthMarkerStore::~DepthMarkerStore() = default;
+
+std::int64_t DepthMarkerStore::insert(const json::object& marker) {
+    Statement s = impl_->db.prepare(
+        "INSERT INTO depth_marker (timestamp, well_id, well_type, measured_depth, record)"
+        " VALUES (?1, ?2, ?3, ?4, ?5)");
+    bindTimestamp(s, 1, marker);
+    bindWell(s, 2, 3, marker);
+    bindJsonValue(s, 4, marker.if_contains("measured_depth"));
+    s.bind(5, recordText(marker));
+    s.step();
+    return sqlite3_last_insert_rowid(impl_->db.handle());
+}
+
+std::vector<StoredRecord> DepthMarkerStore::range(const TimeRange& r) {
+    std::vector<StoredRecord> out;
+    if (matchesNothing(r.wellId)) return (void)boundTexts(r), out;
+    Statement s = impl_->db.prepare(
+        "SELECT id, record FROM depth_marker WHERE timestamp >= ?1 AND timestamp <= ?2"
+        " AND well_type = ?3 AND well_id IS ?4 ORDER BY timestamp, id");
+    bindRange(s, r);
+    while (s.step()) out.push_back(withId(s.text(1), s.integer(0)));
+    return out;
+}
+
+// ---- db_range ---------------------------------------------------------------------------------------------
+
+RangeStore::RangeStore(const std::filesystem::path& profile)
+    : db_(std::make_unique<Database>(profile, "database_range")) {
+    db_->exec(kRangeSchema);
+}
+RangeStore::~RangeStore() = default;
+
+bool RangeStore::insertOrReplace(const json::object& range) {
+    const auto* id = range.if_contains("id");
+    if (!id || !(id->is_string() || id->is_number())) {
+        log::error("store", "db_range: a range record without a valid id was not stored");
+        return false;
+    }
+    Statement s = db_->prepare("INSERT OR REPLACE INTO db_range (id, wellid, record) VALUES (?1, ?2, ?3)");
+    bindJsonValue(s, 1, id);
+    bindJsonValue(s, 2, range.if_contains("wellid"));
+    s.bind(3, json::serialize(range));
+    s.step();
+    return true;
+}
+
+// ---- deletion
+// -----------------------------------------------------------------------------------------------
+
+void deleteDatabase(const std::filesystem::path& profile, const std::string& name) {
+    Database db(profile, name);
+    {
+        Transaction t(db);
+        std::vector<std::string> tables;
+        Statement list = db.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+        while (list.step()) tables.emplace_back(list.text(0));
+        for (const auto& table : tables) {
+            if (table.starts_with("sqlite_") && table != "sqlite_sequence") continue;
+            std::string quoted = "\"";
+            for (char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+            quoted += '"';
+            db.exec(("DELETE FROM " + quoted).c_str());
+        }
+        t.commit();
+    }
+    // Giving the space back is a courtesy: the records are already gone when a reader holds it up.
+    try {
+        db.exec("VACUUM; PRAGMA wal_checkpoint(TRUNCATE);");
+    } catch (const StoreError& e) {
+        log::warning("store", std::string("space of ") + name + " not given back yet: " + e.what());
+    }
+}
+
+}  // namespace farnook::store

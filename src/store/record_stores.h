@@ -1,0 +1,91 @@
+#pragma once
+// The time-indexed tables: recorded records (`playback_client` in playback_db_client) and depth markers
+// (`depth_marker` in playback_db_depth_marker), the range record (`db_range` in database_range) and the
+// deletion of a whole database. docs/database-layout.md describes the stored layout.
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/sqlite_db.h"
+
+namespace farnook::store {
+
+// A time-range request: `timestamp` texts between the ISO texts of minMs and maxMs, both included,
+// and `well_id` strictly equal to wellId. Throws StoreError for bounds that are not dates or min > max.
+struct TimeRange {
+    double minMs = 0;
+    double maxMs = 0;
+    boost::json::value wellId;
+};
+
+// A stored record as the readers get it: the fields as received plus `id`.
+using StoredRecord = boost::json::object;
+
+// History columns: one time per record used, and per chart array one value per record used.
+struct HistoryColumns {
+    std::vector<double> x;
+    std::vector<std::vector<double>> values;  // kChartArrayCount columns
+};
+
+// How the history query reads values: the converted column (normal) or every stored record parsed again
+// (the baseline the benchmark compares with; also the fall-back for rows without the column).
+enum class ValueSource { Columns, RecordJson };
+
+class PlaybackStore {
+public:
+    explicit PlaybackStore(const std::filesystem::path& profile);
+    ~PlaybackStore();
+
+    // Stores one record; returns its key.
+    std::int64_t insert(const boost::json::object& record);
+    // Stores many in one transaction, replacing those whose integer `id` is already stored; records without
+    // an integer `id` get a new key. Returns how many were stored.
+    std::size_t insertOrReplace(const std::vector<boost::json::object>& records);
+    std::vector<StoredRecord> range(const TimeRange& range);
+    // The history query: ascending `timestamp` then `id`; with downSample positions 0, 2, 4, ... only.
+    HistoryColumns history(const TimeRange& range, bool downSample,
+                           ValueSource source = ValueSource::Columns);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+class DepthMarkerStore {
+public:
+    explicit DepthMarkerStore(const std::filesystem::path& profile);
+    ~DepthMarkerStore();
+    std::int64_t insert(const boost::json::object& marker);
+    std::vector<StoredRecord> range(const TimeRange& range);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// `db_range`: the cloud store's date range per well, replaced by `id`.
+class RangeStore {
+public:
+    explicit RangeStore(const std::filesystem::path& profile);
+    ~RangeStore();
+    bool insertOrReplace(const boost::json::object& range);
+
+private:
+    std::unique_ptr<Database> db_;
+};
+
+// Deletes every record of the database `name` (its key counters start again) and gives the space back.
+// Connections that other threads hold open stay valid and see an empty database. Throws StoreError.
+void deleteDatabase(const std::filesystem::path& profile, const std::string& name);
+
+// Binds a JSON value as SQLite keeps it in a column without type: text stays text, numbers are REAL.
+void bindJsonValue(Statement& s, int index, const boost::json::value* v);
+// The JSON type name kept beside a well id: "string", "number", "boolean", "null", "object"; absent: NULL.
+const char* jsonTypeName(const boost::json::value* v);
+
+}  // namespace farnook::store

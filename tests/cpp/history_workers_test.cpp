@@ -1,0 +1,174 @@
+// The history, depth-marker and clearing workers through the worker runtime and the bus hub.
+#include "history/history_workers.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "bus/bus_hub.h"
+#include "store/chart_fields.h"
+#include "store/comment_store.h"
+#include "store/record_stores.h"
+#include "store_test_support.h"
+#include "workers/worker.h"
+#include "workers/worker_runtime.h"
+
+using namespace farnook;
+using farnook::testing_support::obj;
+namespace json = boost::json;
+
+namespace {
+
+constexpr double kT1 = 1765792800000;
+
+struct Inbox {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<json::object> items;  // {channel or event, data}
+    void push(json::object v) {
+        std::lock_guard lock(mutex);
+        items.push_back(std::move(v));
+        changed.notify_all();
+    }
+    bool waitFor(std::size_t n) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return items.size() >= n; });
+    }
+};
+
+struct WorkersTest : testing_support::ProfileFixture {
+    bus::BusHub hub;
+    Inbox bus, page;
+    std::unique_ptr<workers::WorkerRuntime> runtime;
+
+    void SetUp() override {
+        workers::registerBuiltInWorkers();
+        for (const char* channel : {"chart_one_old", "depth_marker", "global_channel"})
+            hub.join("listener", channel, [this](const std::string& ch, const json::value& m) {
+                bus.push({{"channel", ch}, {"data", m}});
+            });
+        runtime = std::make_unique<workers::WorkerRuntime>(
+            hub, workers::RuntimePaths{profile, {}},
+            [this](const std::string&, const std::string& event, json::value p) {
+                page.push({{"event", event}, {"payload", std::move(p)}});
+            });
+        store::PlaybackStore playback(profile);
+        playback.insert(obj(R"({"timestamp":"2025-12-15T10:00:00.000Z","well_id":"W","hook_load":-999.25})"));
+        playback.insert(obj(R"({"timestamp":"2025-12-15T10:00:01.000Z","well_id":"W","hook_load":"N/A"})"));
+        playback.insert(obj(R"({"timestamp":"2025-12-15T10:00:02.000Z","well_id":"W","hook_load":"4.5"})"));
+        playback.insert(obj(R"({"timestamp":"2025-12-15T10:00:01.000Z","well_id":"other","hook_load":1})"));
+        store::DepthMarkerStore(profile).insert(
+            obj(R"({"timestamp":"2025-12-15T10:00:01.000Z","well_id":"W","measured_depth":"-999.3"})"));
+    }
+    void TearDown() override {
+        runtime.reset();
+        ProfileFixture::TearDown();
+    }
+    workers::WorkerId start(const char* kind) {
+        std::string error;
+        auto id = runtime->start("dashboard", kind, error);
+        EXPECT_NE(id, 0u) << error;
+        return id;
+    }
+    static json::value request(const char* well, bool downSample, double min = kT1, double max = kT1 + 2000) {
+        return json::object{{"action", "fetchOldData"},
+                            {"data", json::object{{"min", min},
+                                                  {"max", max},
+                                                  {"wellid", well},
+                                                  {"logger_ip", ""},
+                                                  {"down_sample_playback", downSample}}}};
+    }
+};
+
+}  // namespace
+
+TEST_F(WorkersTest, HistoryPostsMarkersThenTheArraysInOrder) {
+    auto id = start("history");
+    runtime->post("dashboard", id, request("W", true));
+    ASSERT_TRUE(bus.waitFor(2));
+    EXPECT_EQ(bus.items[0].at("channel").as_string(), "depth_marker");
+    const auto& markers = bus.items[0].at("data").as_object();
+    EXPECT_EQ(markers.at("action").as_string(), "depth_marker");
+    EXPECT_EQ(markers.at("data"), json::parse(R"([{"x":1765792801000,"y":-999.3}])"));
+
+    EXPECT_EQ(bus.items[1].at("channel").as_string(), "chart_one_old");
+    const auto& result = bus.items[1].at("data").as_object();
+    ASSERT_EQ(result.size(), store::kChartArrayCount);
+    std::size_t i = 0;
+    for (const auto& member : result) {
+        EXPECT_EQ(member.key(), store::kChartArrays[i++].array);
+        EXPECT_EQ(member.value().as_array().size(), 2u);  // positions 0 and 2
+    }
+    EXPECT_EQ(result.at("hook_load_array"),
+              json::parse(R"([{"x":1765792800000,"y":-999.25},{"x":1765792802000,"y":4.5}])"));
+}
+
+TEST_F(WorkersTest, HistoryRequestCases) {
+    struct Case {
+        json::value request;
+        std::vector<std::string> channels;  // what reaches the bus, in order
+        std::size_t points;                 // per array when a result comes
+    };
+    const std::vector<Case> cases = {
+        {request("W", false), {"depth_marker", "chart_one_old"}, 3},
+        {request("other", true), {"depth_marker", "chart_one_old"}, 1},
+        {request("nobody", true), {"depth_marker", "global_channel"}, 0},
+        {request("", true), {}, 0},      // incomplete: ignored
+        {request("W", true, 0), {}, 0},  // zero bound: ignored
+        {json::object{{"action", "other"}, {"data", request("W", true).at("data")}}, {}, 0},
+    };
+    auto id = start("history");
+    std::size_t seen = 0;
+    for (const auto& c : cases) {
+        runtime->post("dashboard", id, c.request);
+        // A complete request closes the sequence so that ignored requests are seen to post nothing.
+        runtime->post("dashboard", id, request("nobody", true));
+        std::size_t expected = seen + c.channels.size() + 2;
+        ASSERT_TRUE(bus.waitFor(expected)) << json::serialize(c.request);
+        for (std::size_t k = 0; k < c.channels.size(); ++k) {
+            const auto& item = bus.items[seen + k];
+            EXPECT_EQ(item.at("channel").as_string(), c.channels[k]) << json::serialize(c.request);
+            if (c.channels[k] == "chart_one_old") {
+                EXPECT_EQ(item.at("data").at("rotary_torque_array").as_array().size(), c.points);
+            }
+            if (c.channels[k] == "global_channel") {
+                EXPECT_EQ(item.at("data"), json::value(history::notFoundNotice()));
+            }
+        }
+        seen = expected;
+    }
+}
+
+TEST_F(WorkersTest, ClearingRemovesRecordsOnlyAndAnswersDone) {
+    ASSERT_TRUE(store::CommentStore(profile).insert(obj(R"({"id":"c","well_id":"W"})")));
+    store::PlaybackStore held(profile);  // another window holds the database open
+    start("clear_data");
+    ASSERT_TRUE(page.waitFor(2));
+    EXPECT_EQ(page.items[0].at("event").as_string(), "worker.message");
+    EXPECT_EQ(page.items[0].at("payload").at("data"), json::value("Done!"));
+    EXPECT_EQ(page.items[1].at("event").as_string(), "worker.closed");
+
+    EXPECT_TRUE(held.range({kT1, kT1 + 2000, "W"}).empty());
+    EXPECT_EQ(store::DepthMarkerStore(profile).range({kT1, kT1 + 2000, "W"}).size(), 1u);
+    EXPECT_EQ(store::CommentStore(profile).forWell("W").size(), 1u);
+
+    auto id = start("history");  // after clearing: markers still shown, history not found
+    runtime->post("dashboard", id, request("W", true));
+    ASSERT_TRUE(bus.waitFor(2));
+    EXPECT_EQ(bus.items[0].at("channel").as_string(), "depth_marker");
+    EXPECT_EQ(bus.items[1].at("channel").as_string(), "global_channel");
+}
+
+TEST_F(WorkersTest, RecorderWorkerStoresWhatThePageHandsOver) {
+    store::deleteDatabase(profile, "playback_db_client");
+    auto id = start("recorder");
+    runtime->post("dashboard", id,
+                  json::object{{"record", obj(R"({"well_id":"W","timestamp":"2025-12-15T10:00:00Z"})")}});
+    // The insert happens on the recorder's thread: wait for it (bounded), never for a time.
+    for (int i = 0; i < 200 && store::PlaybackStore(profile).range({kT1, kT1, "W"}).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(store::PlaybackStore(profile).range({kT1, kT1, "W"}).size(), 1u);
+}
