@@ -25,10 +25,10 @@ export default function Decoil() {
       const opening = openDashboardWindow("Korvane DashBoard");
       settled.current = opening.created.catch(() => {});
       opening.onCreated((dashboard) => {
-        dashboard.maximize().catch((e: unknown) => console.error(`[decoil] - maximize: ${String(e)}`));
+        dashboard.maximize().catch((e: unknown) => console.error(`new dashboard: maximize: ${String(e)}`));
         dashboard
           .startDragging()
-          .catch((e: unknown) => console.error(`[decoil] - start dragging: ${String(e)}`));
+          .catch((e: unknown) => console.error(`new dashboard: start dragging: ${String(e)}`));
       });
     }, DECOIL_OPENS_DASHBOARD_MS);
     const close = setTimeout(
@@ -38,7 +38,7 @@ export default function Decoil() {
         void (settled.current ?? Promise.resolve()).then(() =>
           currentWindow()
             .close()
-            .catch((e: unknown) => console.error(`[decoil] - close: ${String(e)}`)),
+            .catch((e: unknown) => console.error(`close: ${String(e)}`)),
         );
       },
       Math.max(0, DECOIL_CLOSES_MS - (Date.now() - codeLoadedAt)),

@@ -36,7 +36,7 @@ function askWellInfo() {
       const wellId = wellIdFromAnswer(answer.body);
       if (wellId !== null) useWellStore.getState().setWellID(wellId);
     },
-    (error: unknown) => console.info(`[welcome] - well info service not reached: ${String(error)}`),
+    (error: unknown) => console.info(`well info service not reached: ${String(error)}`),
   );
 }
 
@@ -108,11 +108,11 @@ export default function Welcome() {
     useAppInfoStore.getState().setCurrentView("full");
     const dashboard = openDashboardWindow("Korvane® Farnook");
     dashboard.onCreated((w) => {
-      w.maximize().catch((e: unknown) => console.error(`[welcome] - maximize the dashboard: ${String(e)}`));
-      w.startDragging().catch((e: unknown) => console.error(`[welcome] - drag the dashboard: ${String(e)}`));
+      w.maximize().catch((e: unknown) => console.error(`maximize the dashboard: ${String(e)}`));
+      w.startDragging().catch((e: unknown) => console.error(`drag the dashboard: ${String(e)}`));
       currentWindow()
         .close()
-        .catch((e: unknown) => console.error(`[welcome] - close: ${String(e)}`));
+        .catch((e: unknown) => console.error(`close: ${String(e)}`));
     });
     dashboard.onFailed(() => {
       opening.current = false;
@@ -127,7 +127,7 @@ export default function Welcome() {
       okLabel: "Clear",
       cancelLabel: "Cancel",
     }).catch((error: unknown) => {
-      console.error(`[welcome] - clear data: ${String(error)}`);
+      console.error(`clear data: ${String(error)}`);
       return false;
     });
     if (!go || clearWorker.current) return;
@@ -141,18 +141,18 @@ export default function Welcome() {
     };
     worker.onmessage = (event) => {
       if (event.data !== "Done!") {
-        console.warn("[welcome] - clearing worker said:", event.data);
+        console.warn("clearing worker said:", event.data);
         return;
       }
       console.log("Cache cleared successfully!");
       finish();
       message("Data cleared successfully!", { title: "Korvane®", type: "info" }).catch((error: unknown) =>
-        console.error(`[welcome] - clear data: ${String(error)}`),
+        console.error(`clear data: ${String(error)}`),
       );
     };
     worker.onerror = (event) => {
       // No clearing happened (the worker did not start or broke off): say nothing of success.
-      console.error(`[welcome] - clearing data failed: ${event.message}`);
+      console.error(`clearing data failed: ${event.message}`);
       finish();
     };
     worker.postMessage({ clear: true });

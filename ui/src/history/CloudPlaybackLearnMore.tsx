@@ -27,7 +27,7 @@ export default function CloudPlaybackLearnMore() {
         onClick={() => {
           currentWindow()
             .close()
-            .catch((error: unknown) => console.error(`[cloudplaybacklearnmore] - close: ${String(error)}`));
+            .catch((error: unknown) => console.error(`close: ${String(error)}`));
         }}
       >
         Close

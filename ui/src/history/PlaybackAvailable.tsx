@@ -21,7 +21,7 @@ function openLearnMore() {
     center: true,
   });
   // Already open, most likely; nothing to do.
-  opening.onFailed((error) => console.info(`[playbackavailable] - learn more not opened: ${error}`));
+  opening.onFailed((error) => console.info(`learn more not opened: ${error}`));
 }
 
 export default function PlaybackAvailable() {
@@ -39,7 +39,7 @@ export default function PlaybackAvailable() {
     continuing.current = true;
     if (useAppInfoStore.getState().addOnPresent) {
       invoke("execute_external_app", { ...ADDON_APP }).catch((error: unknown) =>
-        console.error(`[playbackavailable] - the cloud storage add-on did not start: ${String(error)}`),
+        console.error(`the cloud storage add-on did not start: ${String(error)}`),
       );
     }
     const opening = createWindow("welcome", {
@@ -56,11 +56,11 @@ export default function PlaybackAvailable() {
     opening.onCreated(() => {
       currentWindow()
         .close()
-        .catch((error: unknown) => console.error(`[playbackavailable] - close: ${String(error)}`));
+        .catch((error: unknown) => console.error(`close: ${String(error)}`));
     });
     opening.onFailed((error) => {
       continuing.current = false;
-      console.error(`[playbackavailable] - cannot open the welcome window: ${error}`);
+      console.error(`cannot open the welcome window: ${error}`);
     });
   };
 
