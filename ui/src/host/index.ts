@@ -25,3 +25,4 @@ export {
   secondEndpoint,
 } from "./bus";
 export { NativeWorker, startWorker } from "./workers";
+export { recordWellRecordNative } from "./records";
