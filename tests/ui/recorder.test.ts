@@ -13,7 +13,12 @@ describe("recording of live records", () => {
 
   it("hands every record to the process after the mirror update, without waiting for an answer", () => {
     const store = createLiveValuesStore();
-    const record = { well_id: "W", timestamp: "2025-12-15T10:00:00.000Z", hook_load: "12.5", bit_depth: 7 };
+    const record = {
+      well_id: "W",
+      timestamp: "2025-12-15T10:00:00.000Z",
+      hook_load: "12.5",
+      bit_depth: 7,
+    };
     store.getState().addNewPlotData(record);
     const frame = transport.last();
     expect(frame.op).toBe("store.record");
@@ -24,6 +29,8 @@ describe("recording of live records", () => {
   it("ignores what is not a record", () => {
     const store = createLiveValuesStore();
     store.getState().addNewPlotData("not a record");
-    expect(transport.sent.filter((f) => f.op === "store.record")).toHaveLength(0);
+    expect(transport.sent.filter((f) => f.op === "store.record")).toHaveLength(
+      0,
+    );
   });
 });
