@@ -95,6 +95,13 @@ describe("welcome on opening", () => {
     ]);
   });
 
+  it("asks nothing when the stored logger address is no plain host", () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    useAppInfoStore.getState().setLoggerIP("10.1.2.3/admin?");
+    render(<Welcome />);
+    expect(frames(host, "http.request")).toEqual([]);
+  });
+
   it("keeps a client id already made", () => {
     useAppInfoStore.getState().setUniqueClientIdentifier("farnook_0badcafe");
     render(<Welcome />);

@@ -10,6 +10,7 @@ import {
   saveConfiguration,
   shownNetwork,
   wellIdFromAnswer,
+  wellInfoUrl,
 } from "../../../ui/src/frame/welcomeRules";
 import {
   DURATION_CHOICES,
@@ -147,5 +148,20 @@ describe("playback duration list", () => {
   it("shows the stored choice, or its first entry for the default 48, which is no choice", () => {
     expect(shownDuration(1008)).toBe(1008);
     expect(shownDuration(48)).toBe(DURATION_CHOICES[0].value);
+  });
+});
+
+describe("well info address", () => {
+  it.each([
+    ["127.0.0.1", "https://127.0.0.1:5001/getwellinfo"],
+    ["logger-3.rig.local", "https://logger-3.rig.local:5001/getwellinfo"],
+    ["fe80::1", "https://[fe80::1]:5001/getwellinfo"],
+    ["[::1]", "https://[::1]:5001/getwellinfo"],
+    ["10.0.0.5/admin?x=", null],
+    ["user@10.0.0.5", null],
+    ["10.0.0.5:8080", null],
+    ["", null],
+  ])("%j → %j", (ip, url) => {
+    expect(wellInfoUrl(ip)).toBe(url);
   });
 });

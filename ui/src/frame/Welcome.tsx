@@ -19,6 +19,7 @@ import {
   saveConfiguration,
   shownNetwork,
   wellIdFromAnswer,
+  wellInfoUrl,
   type Identity,
 } from "./welcomeRules";
 import "./startup.css";
@@ -31,7 +32,14 @@ function say(text: string) {
 
 function askWellInfo() {
   const ip = useAppInfoStore.getState().logger_ip;
-  httpRequest({ url: `https://${ip}:5001/getwellinfo`, method: "GET" }).then(
+  const url = wellInfoUrl(ip);
+  if (url === null) {
+    console.warn(
+      `well info not asked: the logger address ${JSON.stringify(ip)} is not a host name or IP address`,
+    );
+    return;
+  }
+  httpRequest({ url, method: "GET" }).then(
     (answer) => {
       const wellId = wellIdFromAnswer(answer.body);
       if (wellId !== null) useWellStore.getState().setWellID(wellId);

@@ -80,6 +80,19 @@ export function ensureClientIdentifier(store: {
   return id;
 }
 
+// The well info service's address on the logger computer. The stored address is used only when it is a
+// plain host name or IP address: anything else (a path, user info, a port) could send the request elsewhere.
+export function wellInfoUrl(loggerIp: string): string | null {
+  const ip = loggerIp.trim();
+  if (/^[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?$/.test(ip)) return `https://${ip}:5001/getwellinfo`;
+  // IPv6: two colons at least, bracketed or not.
+  const v6 =
+    /^(?:\[([0-9A-Fa-f.]*:[0-9A-Fa-f.]*:[0-9A-Fa-f:.]*)\]|([0-9A-Fa-f.]*:[0-9A-Fa-f.]*:[0-9A-Fa-f:.]*))$/.exec(
+      ip,
+    );
+  return v6 ? `https://[${v6[1] ?? v6[2]}]:5001/getwellinfo` : null;
+}
+
 // The well info service's answer, when it names a well.
 export function wellIdFromAnswer(body: string): string | null {
   let parsed: unknown;
