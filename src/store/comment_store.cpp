@@ -1,6 +1,7 @@
 #include "store/comment_store.h"
 
 #include <boost/json.hpp>
+#include <optional>
 
 #include "common/log.h"
 #include "store/record_stores.h"
@@ -23,10 +24,26 @@ bool validKey(const json::value* id) { return id && (id->is_string() || id->is_n
 }  // namespace
 
 struct CommentStore::Impl {
-    Database db;
-    explicit Impl(const std::filesystem::path& profile) : db(profile, "playback") {}
+    std::filesystem::path profile;
+    CommentsDeclaration declaration;
+    std::optional<Database> open;
+
+    // Opens and declares on first use, and again after a failed open: a database fault never throws out.
+    Database& db() {
+        if (!open) {
+            open.emplace(profile, "playback");
+            try {
+                declare(declaration);
+            } catch (...) {
+                open.reset();
+                throw;
+            }
+        }
+        return *open;
+    }
 
     void declare(CommentsDeclaration declaration) {
+        Database& db = *open;
         db.exec(kSchema);
         if (declaration != CommentsDeclaration::WellIdAndTime) return;
         Transaction t(db);
@@ -46,10 +63,10 @@ struct CommentStore::Impl {
 
     void write(const json::object& comment, bool replace) {
         Statement s =
-            db.prepare(replace ? "INSERT OR REPLACE INTO comments (id, well_id, well_type, time, record)"
-                                 " VALUES (?1, ?2, ?3, ?4, ?5)"
-                               : "INSERT INTO comments (id, well_id, well_type, time, record)"
-                                 " VALUES (?1, ?2, ?3, ?4, ?5)");
+            db().prepare(replace ? "INSERT OR REPLACE INTO comments (id, well_id, well_type, time, record)"
+                                   " VALUES (?1, ?2, ?3, ?4, ?5)"
+                                 : "INSERT INTO comments (id, well_id, well_type, time, record)"
+                                   " VALUES (?1, ?2, ?3, ?4, ?5)");
         bindJsonValue(s, 1, comment.if_contains("id"));
         const auto* well = comment.if_contains("well_id");
         bindJsonValue(s, 2, well);
@@ -65,8 +82,12 @@ struct CommentStore::Impl {
 };
 
 CommentStore::CommentStore(const std::filesystem::path& profile, CommentsDeclaration declaration)
-    : impl_(std::make_unique<Impl>(profile)) {
-    impl_->declare(declaration);
+    : impl_(new Impl{profile, declaration, {}}) {
+    try {
+        impl_->db();
+    } catch (const std::exception& e) {
+        log::error(kOrigin, std::string("comments: cannot open the database: ") + e.what());
+    }
 }
 
 CommentStore::~CommentStore() = default;
@@ -79,8 +100,8 @@ bool CommentStore::insert(const json::object& comment) {
     try {
         impl_->write(comment, false);
         return true;
-    } catch (const StoreError& e) {
-        if (sqlite3_extended_errcode(impl_->db.handle()) == SQLITE_CONSTRAINT_PRIMARYKEY)
+    } catch (const std::exception& e) {
+        if (impl_->open && sqlite3_extended_errcode(impl_->open->handle()) == SQLITE_CONSTRAINT_PRIMARYKEY)
             log::warning(kOrigin, "comments: a comment with this id is already stored: " +
                                       json::serialize(comment.at("id")));
         else
@@ -92,7 +113,7 @@ bool CommentStore::insert(const json::object& comment) {
 std::size_t CommentStore::insertOrReplace(const std::vector<json::object>& comments) {
     std::size_t stored = 0;
     try {
-        Transaction t(impl_->db);
+        Transaction t(impl_->db());
         for (const auto& c : comments) {
             if (!validKey(c.if_contains("id"))) {
                 log::error(kOrigin, "comments: a comment without a text or number id was skipped");
@@ -102,7 +123,7 @@ std::size_t CommentStore::insertOrReplace(const std::vector<json::object>& comme
             ++stored;
         }
         t.commit();
-    } catch (const StoreError& e) {
+    } catch (const std::exception& e) {
         log::error(kOrigin, std::string("comments: bulk insert failed: ") + e.what());
         return 0;
     }
@@ -111,11 +132,11 @@ std::size_t CommentStore::insertOrReplace(const std::vector<json::object>& comme
 
 bool CommentStore::remove(const std::string& id) {
     try {
-        Statement s = impl_->db.prepare("DELETE FROM comments WHERE id = ?1");
+        Statement s = impl_->db().prepare("DELETE FROM comments WHERE id = ?1");
         s.bind(1, std::string_view(id));
         s.step();
-        return sqlite3_changes(impl_->db.handle()) > 0;
-    } catch (const StoreError& e) {
+        return sqlite3_changes(impl_->db().handle()) > 0;
+    } catch (const std::exception& e) {
         log::error(kOrigin, std::string("comments: delete failed: ") + e.what());
         return false;
     }
@@ -125,7 +146,7 @@ std::vector<json::object> CommentStore::forWell(const json::value& wellId) {
     std::vector<json::object> out;
     if (wellId.is_object() || wellId.is_array()) return out;
     try {
-        Statement s = impl_->db.prepare(
+        Statement s = impl_->db().prepare(
             "SELECT record FROM comments WHERE well_type = ?1 AND well_id IS ?2 ORDER BY id");
         s.bind(1, std::string_view(jsonTypeName(&wellId)));
         bindJsonValue(s, 2, &wellId);

@@ -1,6 +1,7 @@
 #pragma once
 // Comments and highlights of the `playback` database (table `comments`, key `id` as text).
-// Every comment keeps its fields exactly as received.
+// Every comment keeps its fields exactly as received. Database faults are logged and reported as false
+// or an empty list, never thrown.
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 #include <filesystem>
