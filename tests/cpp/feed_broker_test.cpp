@@ -1,0 +1,272 @@
+// The feed worker against a real MQTT broker over WebSocket + TLS (tools/test-broker, aedes), with a
+// throwaway CA, messages published by the rig tools (tools/rig-simulator/publish.mjs).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/json.hpp>
+#include <condition_variable>
+#include <mutex>
+
+#include "bus/bus_hub.h"
+#include "feed/feed_worker.h"
+#include "feed_test_support.h"
+#include "workers/worker_runtime.h"
+
+using namespace farnook;
+namespace json = boost::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUser = "demo-rig01";
+constexpr const char* kPassword = "demo-only-not-a-secret-25";
+constexpr const char* kPass = "3f1c2a9e-7b4d-4e8a-9c61-0d5b2f7e8a14";
+constexpr const char* kEmail = "geologist@example.com";
+const fs::path kTools = fs::path(FARNOOK_SOURCE_DIR) / "tools";
+
+// A child process whose stdout we read line by line; ended (SIGTERM, then waited for) on destruction.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+    std::string buffered;
+
+    explicit Child(std::vector<std::string> argv, const fs::path& cwd) {
+        int fds[2];
+        if (pipe(fds) != 0) throw std::runtime_error("pipe");
+        pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            close(fds[1]);
+            if (chdir(cwd.c_str()) != 0) _exit(126);
+            std::vector<char*> args;
+            for (auto& a : argv) args.push_back(a.data());
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        out = fds[0];
+    }
+    ~Child() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        if (out >= 0) close(out);
+    }
+    // The next line of output; "" when the child ends first or nothing comes within the guard time.
+    std::string readLine() {
+        for (;;) {
+            if (auto nl = buffered.find('\n'); nl != std::string::npos) {
+                std::string line = buffered.substr(0, nl);
+                buffered.erase(0, nl + 1);
+                return line;
+            }
+            pollfd p{out, POLLIN, 0};
+            if (poll(&p, 1, 20000) <= 0) return {};
+            char buf[4096];
+            const ssize_t n = read(out, buf, sizeof buf);
+            if (n <= 0) return {};
+            buffered.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+};
+
+struct PageInbox {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<json::value> items;
+
+    void push(json::value v) {
+        std::lock_guard lock(mutex);
+        items.push_back(std::move(v));
+        changed.notify_all();
+    }
+    // Waits (with a generous guard, not a timing assertion) until `pred` holds for some item; returns it.
+    std::optional<json::value> waitFor(const std::function<bool(const json::value&)>& pred,
+                                       std::size_t from = 0) {
+        std::unique_lock lock(mutex);
+        std::optional<json::value> found;
+        changed.wait_for(lock, std::chrono::seconds(30), [&] {
+            for (std::size_t i = from; i < items.size(); ++i)
+                if (pred(items[i])) {
+                    found = items[i];
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    }
+    std::vector<json::value> snapshot() {
+        std::lock_guard lock(mutex);
+        return items;
+    }
+};
+
+bool isStatus(const json::value& v, const char* key) { return v.is_object() && v.get_object().contains(key); }
+
+struct FeedBroker : ::testing::Test {
+    fs::path dir;
+    std::unique_ptr<Child> broker;
+    int port = 0;
+    bus::BusHub hub;
+    PageInbox page, comments;
+    std::unique_ptr<workers::WorkerRuntime> runtime;
+
+    void SetUp() override {
+        if (!fs::exists(kTools / "node_modules" / "aedes"))
+            GTEST_SKIP() << "tools/ has no node_modules (npm ci)";
+        dir = feedtest::makeTempDir("farnook-feed-broker");
+        feedtest::run("bash " + feedtest::quote((kTools / "test-broker" / "make-cert.sh").string()) + " " +
+                      feedtest::quote((dir / "certs").string()));
+        feedtest::run("bash " + feedtest::quote((kTools / "test-broker" / "make-cert.sh").string()) + " " +
+                      feedtest::quote((dir / "other-ca").string()));
+        startBroker(0);
+        workers::registerWorkerKind("feed", [] { return std::make_unique<feed::FeedWorker>(); });
+        fs::create_directories(dir / "profile");
+        hub.join("page", "comments", [this](const std::string&, const json::value& m) { comments.push(m); });
+    }
+    void TearDown() override {
+        runtime.reset();
+        broker.reset();
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    void startBroker(int wantedPort) {
+        const json::object settings{{"broker_url", "wss://127.0.0.1:" + std::to_string(port) + "/mqtt"},
+                                    {"broker_username", kUser},
+                                    {"broker_password", kPassword},
+                                    {"passphrase", kPass},
+                                    {"tx_id", "TX9"},
+                                    {"wss_port", wantedPort},
+                                    {"cert_file", (dir / "certs" / "server.pem").string()},
+                                    {"key_file", (dir / "certs" / "server.key").string()},
+                                    {"ca_file", (dir / "certs" / "ca.pem").string()}};
+        feedtest::writeFile(dir / "tools.json", json::serialize(settings));
+        broker =
+            std::make_unique<Child>(std::vector<std::string>{"node", "test-broker/broker.mjs", "--settings",
+                                                             (dir / "tools.json").string()},
+                                    kTools);
+        const std::string ready = broker->readLine();
+        ASSERT_FALSE(ready.empty()) << "the test broker did not start";
+        port = static_cast<int>(json::parse(ready).at("wss_port").as_int64());
+        json::object withUrl = settings;
+        withUrl["broker_url"] = "wss://127.0.0.1:" + std::to_string(port) + "/mqtt";
+        feedtest::writeFile(dir / "tools.json", json::serialize(withUrl));
+    }
+
+    void writeFeedSettings(const fs::path& ca) {
+        feedtest::writeFile(
+            dir / "feed.toml",
+            "[broker]\nusername = \"" + std::string(kUser) + "\"\npassword = \"" + kPassword +
+                "\"\n[feed]\npassphrase = \"" + kPass + "\"\nca_bundle = \"" + ca.string() +
+                "\"\n[networks.Sembrin]\nhost = \"127.0.0.1\"\nport = " + std::to_string(port) + "\n");
+    }
+
+    workers::WorkerId startFeed() {
+        runtime = std::make_unique<workers::WorkerRuntime>(
+            hub, workers::RuntimePaths{dir / "profile", dir / "feed.toml"},
+            [this](const std::string&, const std::string& event, json::value payload) {
+                if (event == "worker.message") page.push(payload.at("data"));
+            });
+        std::string error;
+        const auto id = runtime->start("dashboard", "feed", error);
+        EXPECT_NE(id, 0u) << error;
+        runtime->post("dashboard", id,
+                      json::object{{"action", "connect"},
+                                   {"type", "MQTT"},
+                                   {"data",
+                                    {{"email_address", kEmail},
+                                     {"tx_id", "TX9"},
+                                     {"tx_network", "Sembrin"},
+                                     {"unique_client_identifier", "client-7"}}}});
+        return id;
+    }
+
+    void publish(const std::string& suffix, const std::string& jsonText) {
+        feedtest::run("cd " + feedtest::quote(kTools.string()) +
+                      " && node rig-simulator/publish.mjs --settings " +
+                      feedtest::quote((dir / "tools.json").string()) + " --topic-suffix " + suffix +
+                      " --json " + feedtest::quote(jsonText) + " >/dev/null");
+    }
+
+    // The retained message on `topic`, read by a fresh subscriber.
+    std::string retained(const std::string& topic) {
+        const std::string script =
+            "import mqtt from 'mqtt'; import {readFileSync} from 'node:fs';"
+            "const s = JSON.parse(readFileSync(process.argv[1], 'utf8'));"
+            "const c = mqtt.connect(s.broker_url, {username: s.broker_username, password: s.broker_password,"
+            " ca: readFileSync(s.ca_file), reconnectPeriod: 0});"
+            "c.on('message', (t, p) => { process.stdout.write(p.toString() + '\\n'); c.end(); });"
+            "c.on('connect', () => c.subscribe(process.argv[2]));";
+        Child sub({"node", "--input-type=module", "-e", script, (dir / "tools.json").string(), topic},
+                  kTools);
+        return sub.readLine();
+    }
+};
+
+}  // namespace
+
+TEST_F(FeedBroker, ConnectsAnnouncesAndDeliversTheRigsMessages) {
+    writeFeedSettings(dir / "certs" / "ca.pem");
+    startFeed();
+    ASSERT_TRUE(page.waitFor([](const json::value& v) { return isStatus(v, "mqtt_connected"); }))
+        << "never connected";
+    EXPECT_EQ(retained("korvane/online/TX9/" + std::string(kEmail)), "\"true\"");
+
+    const std::string envelope = R"({"action":"well_data","data":{"well_id":"W9","measured_depth":2500.25}})";
+    publish("welldata", envelope);
+    auto got = page.waitFor([](const json::value& v) { return v.is_string(); });
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->as_string(), envelope);
+
+    publish("comment/add",
+            R"({"action":"annotation_added","data":{"_id":"k1","well_id":"W9","comment":"trip","time":0}})");
+    auto c = comments.waitFor([](const json::value&) { return true; });
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->at("action"), "annotation_added");
+
+    publish("users/remote/allowedusers", R"({"data":[{"email":"geologist@example.com","is_blocked":true}]})");
+    EXPECT_TRUE(page.waitFor([](const json::value& v) { return isStatus(v, "title"); }));
+    const auto before = page.snapshot().size();
+    publish("welldata", envelope);
+    auto notice = page.waitFor([](const json::value& v) { return isStatus(v, "type"); }, before);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(*notice, json::value(json::object{{"type", "account"}, {"is_blocked", true}}));
+}
+
+TEST_F(FeedBroker, ReconnectsAfterTheBrokerRestartsAndAnnouncesAgain) {
+    writeFeedSettings(dir / "certs" / "ca.pem");
+    startFeed();
+    ASSERT_TRUE(page.waitFor([](const json::value& v) { return isStatus(v, "mqtt_connected"); }));
+    const int samePort = port;
+    broker.reset();  // SIGTERM: the broker closes every connection
+    auto down = page.waitFor([](const json::value& v) { return isStatus(v, "mqtt_disconnected"); });
+    ASSERT_TRUE(down);
+    const auto mark = page.snapshot().size();
+    startBroker(samePort);  // a fresh broker: nothing retained, no subscriptions
+    ASSERT_TRUE(page.waitFor([](const json::value& v) { return isStatus(v, "mqtt_connected"); }, mark))
+        << "no reconnect";
+    EXPECT_EQ(retained("korvane/online/TX9/" + std::string(kEmail)), "\"true\"");
+    const std::string envelope = R"({"action":"wits_connected"})";
+    publish("welldata", envelope);  // re-subscribed
+    auto got = page.waitFor([](const json::value& v) { return v.is_string(); });
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->as_string(), envelope);
+}
+
+TEST_F(FeedBroker, UntrustedCertificateNeverConnects) {
+    writeFeedSettings(dir / "other-ca" / "ca.pem");  // a CA that did not sign the broker's certificate
+    startFeed();
+    ASSERT_TRUE(page.waitFor([](const json::value& v) { return isStatus(v, "mqtt_disconnected"); }));
+    publish("welldata", R"({"action":"wits_connected"})");
+    for (const auto& v : page.snapshot()) {
+        EXPECT_FALSE(isStatus(v, "mqtt_connected"));
+        EXPECT_FALSE(v.is_string());
+    }
+}
