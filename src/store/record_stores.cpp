@@ -16,11 +16,13 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "the chart column is stored little-endian");
 constexpr std::size_t kChartBytes = kChartArrayCount * sizeof(double);
 
-// `chart` comes before `record` so that reading it never walks the record's overflow pages.
+// The records themselves sit in a table of their own, so that the history query scans only the small
+// rows of timestamps, well ids and converted values.
 constexpr const char* kPlaybackSchema =
     "CREATE TABLE IF NOT EXISTS playback_client (id INTEGER PRIMARY KEY AUTOINCREMENT, timestamp, well_id,"
-    " well_type TEXT, chart BLOB, record TEXT NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS playback_client_timestamp ON playback_client (timestamp);";
+    " well_type TEXT, chart BLOB);"
+    "CREATE INDEX IF NOT EXISTS playback_client_timestamp ON playback_client (timestamp);"
+    "CREATE TABLE IF NOT EXISTS playback_client_record (id INTEGER PRIMARY KEY, record TEXT NOT NULL);";
 
 constexpr const char* kDepthMarkerSchema =
     "CREATE TABLE IF NOT EXISTS depth_marker (id INTEGER PRIMARY KEY AUTOINCREMENT, timestamp, well_id,"
@@ -132,23 +134,35 @@ struct PlaybackStore::Impl {
         db.exec(kPlaybackSchema);
     }
 
+    // Both rows of a record are written together (inside the caller's transaction, or a savepoint).
     std::int64_t write(const json::object& record, bool replace) {
         const json::value* id = record.if_contains("id");
         const bool ownKey = replace && id && (id->is_int64() || id->is_uint64());
-        Statement s = db.prepare(
-            ownKey
-                ? "INSERT OR REPLACE INTO playback_client (timestamp, well_id, well_type, chart, record, id)"
-                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
-                : "INSERT INTO playback_client (timestamp, well_id, well_type, chart, record)"
-                  " VALUES (?1, ?2, ?3, ?4, ?5)");
-        bindTimestamp(s, 1, record);
-        bindWell(s, 2, 3, record);
-        auto chart = chartColumn(record);
-        s.bindBlob(4, chart.data(), kChartBytes);
-        s.bind(5, recordText(record));
-        if (ownKey) s.bind(6, id->to_number<std::int64_t>());
-        s.step();
-        return sqlite3_last_insert_rowid(db.handle());
+        db.exec("SAVEPOINT record_write");
+        try {
+            Statement s =
+                db.prepare(ownKey ? "INSERT OR REPLACE INTO playback_client"
+                                    " (timestamp, well_id, well_type, chart, id) VALUES (?1, ?2, ?3, ?4, ?5)"
+                                  : "INSERT INTO playback_client (timestamp, well_id, well_type, chart)"
+                                    " VALUES (?1, ?2, ?3, ?4)");
+            bindTimestamp(s, 1, record);
+            bindWell(s, 2, 3, record);
+            auto chart = chartColumn(record);
+            s.bindBlob(4, chart.data(), kChartBytes);
+            if (ownKey) s.bind(5, id->to_number<std::int64_t>());
+            s.step();
+            const std::int64_t key = sqlite3_last_insert_rowid(db.handle());
+            Statement r =
+                db.prepare("INSERT OR REPLACE INTO playback_client_record (id, record) VALUES (?1, ?2)");
+            r.bind(1, key).bind(2, recordText(record));
+            r.step();
+            db.exec("RELEASE record_write");
+            return key;
+        } catch (...) {
+            sqlite3_exec(db.handle(), "ROLLBACK TO record_write; RELEASE record_write", nullptr, nullptr,
+                         nullptr);
+            throw;
+        }
     }
 };
 
@@ -168,8 +182,9 @@ std::vector<StoredRecord> PlaybackStore::range(const TimeRange& r) {
     std::vector<StoredRecord> out;
     if (matchesNothing(r.wellId)) return (void)boundTexts(r), out;
     Statement s = impl_->db.prepare(
-        "SELECT id, record FROM playback_client WHERE timestamp >= ?1 AND timestamp <= ?2"
-        " AND well_type = ?3 AND well_id IS ?4 ORDER BY timestamp, id");
+        "SELECT c.id, r.record FROM playback_client c JOIN playback_client_record r ON r.id = c.id"
+        " WHERE c.timestamp >= ?1 AND c.timestamp <= ?2 AND c.well_type = ?3 AND c.well_id IS ?4"
+        " ORDER BY c.timestamp, c.id");
     bindRange(s, r);
     while (s.step()) out.push_back(withId(s.text(1), s.integer(0)));
     return out;
@@ -183,8 +198,9 @@ HistoryColumns PlaybackStore::history(const TimeRange& r, bool downSample, Value
         source == ValueSource::Columns
             ? "SELECT timestamp, chart, id FROM playback_client WHERE timestamp >= ?1 AND timestamp <= ?2"
               " AND well_type = ?3 AND well_id IS ?4 ORDER BY timestamp, id"
-            : "SELECT timestamp, record, id FROM playback_client WHERE timestamp >= ?1 AND timestamp <= ?2"
-              " AND well_type = ?3 AND well_id IS ?4 ORDER BY timestamp, id");
+            : "SELECT c.timestamp, r.record, c.id FROM playback_client c JOIN playback_client_record r"
+              " ON r.id = c.id WHERE c.timestamp >= ?1 AND c.timestamp <= ?2 AND c.well_type = ?3"
+              " AND c.well_id IS ?4 ORDER BY c.timestamp, c.id");
     bindRange(s, r);
     std::size_t position = 0;
     double row[kChartArrayCount];
@@ -200,7 +216,7 @@ HistoryColumns PlaybackStore::history(const TimeRange& r, bool downSample, Value
             if (source == ValueSource::RecordJson) {
                 record = json::parse(s.text(1)).as_object();
             } else {
-                Statement one = impl_->db.prepare("SELECT record FROM playback_client WHERE id = ?1");
+                Statement one = impl_->db.prepare("SELECT record FROM playback_client_record WHERE id = ?1");
                 one.bind(1, s.integer(2));
                 if (one.step()) record = json::parse(one.text(0)).as_object();
             }
