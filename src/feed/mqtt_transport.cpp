@@ -216,7 +216,18 @@ void MqttTransport::connectFailed(const std::string& reason) {
 void MqttTransport::lost(const std::string&) {
     connected_ = false;
     goOffline();
-    connect();  // at once; later attempts follow every retry period
+    // At once, unless the last immediate attempt was within one retry period: a broker that drops every
+    // connection right away is then retried at the period, not hammered.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastImmediate_ >= options_.retryPeriod) {
+        lastImmediate_ = now;
+        connect();
+        return;
+    }
+    retry_.expires_after(options_.retryPeriod);
+    retry_.async_wait([this](const boost::system::error_code& ec) {
+        if (!ec) connect();
+    });
 }
 
 void MqttTransport::goOffline() {

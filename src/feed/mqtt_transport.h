@@ -57,6 +57,7 @@ private:
     bool connecting_ = false;
     bool offline_ = false;
     bool firstAttempt_ = true;
+    std::chrono::steady_clock::time_point lastImmediate_{};
 };
 
 }  // namespace farnook::feed
