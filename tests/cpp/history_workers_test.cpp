@@ -9,9 +9,11 @@
 #include <thread>
 
 #include "bus/bus_hub.h"
+#include "common/js_date.h"
 #include "store/chart_fields.h"
 #include "store/comment_store.h"
 #include "store/record_stores.h"
+#include "store/recorder.h"
 #include "store_test_support.h"
 #include "workers/worker.h"
 #include "workers/worker_runtime.h"
@@ -23,6 +25,8 @@ namespace json = boost::json;
 namespace {
 
 constexpr double kT1 = 1765792800000;
+
+std::string isoAt(int second) { return js::toIsoString(kT1 + second * 1000.0); }
 
 struct Inbox {
     std::mutex mutex;
@@ -171,4 +175,29 @@ TEST_F(WorkersTest, RecorderWorkerStoresWhatThePageHandsOver) {
     for (int i = 0; i < 200 && store::PlaybackStore(profile).range({kT1, kT1, "W"}).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(store::PlaybackStore(profile).range({kT1, kT1, "W"}).size(), 1u);
+}
+
+TEST_F(WorkersTest, EachWindowRecordsInOrderAndAReopenedWindowStartsWithAnOpenGate) {
+    store::deleteDatabase(profile, "playback_db_client");
+    auto record = [](int second) {
+        return json::value(
+            json::object{{"well_id", "R"}, {"timestamp", isoAt(second)}, {"measured_depth", 100 + second}});
+    };
+    auto stored = [&] { return store::PlaybackStore(profile).range({kT1, kT1 + 60000, "R"}); };
+    auto waitForRecords = [&](std::size_t n) {
+        for (int i = 0; i < 500 && stored().size() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return stored().size() == n;
+    };
+    for (int s : {0, 1, 2}) store::recordFromPage(*runtime, "dashboard", record(s));
+    ASSERT_TRUE(waitForRecords(3));
+    runtime->terminateAll("dashboard");  // the window closes
+    store::recordFromPage(*runtime, "dashboard", record(3));
+    ASSERT_TRUE(waitForRecords(4));
+
+    auto r = stored();
+    std::vector<json::value> markers;
+    for (const auto& one : r) markers.push_back(one.at("marker"));
+    EXPECT_EQ(markers, (std::vector<json::value>{100, nullptr, nullptr, 103}));
+    EXPECT_EQ(store::DepthMarkerStore(profile).range({kT1, kT1 + 60000, "R"}).size(), 2u);
 }
