@@ -326,8 +326,9 @@ void FeedWorker::allowedUsers(const json::value& message) {
     if (!list || !list->is_array()) return;
     const json::object* entry = nullptr;
     for (const auto& e : list->get_array()) {
-        if (const auto* o = e.if_object();
-            o && textOf(*o, "email") == state_.email && o->at("email").is_string()) {
+        const auto* o = e.if_object();
+        const auto* email = o ? o->if_contains("email") : nullptr;
+        if (email && email->is_string() && email->get_string() == state_.email) {
             entry = o;
             break;
         }

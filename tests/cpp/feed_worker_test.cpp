@@ -281,6 +281,12 @@ TEST_F(FeedWorkerFixture, AllowedUsersListDecidesBlocking) {
          true,
          true,
          {}},
+        {"entries without a text e-mail",
+         R"({"data":[{"is_blocked":false},{"email":null},7,"x"]})",
+         true,
+         true,
+         {}},
+        {"not a list: nothing changes", R"({"data":{"email":"driller@example.com"}})", true, true, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
