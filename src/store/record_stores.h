@@ -36,6 +36,8 @@ struct HistoryColumns {
 // (the baseline the benchmark compares with; also the fall-back for rows without the column).
 enum class ValueSource { Columns, RecordJson };
 
+// The stores below throw StoreError when the database cannot be opened or a statement fails; callers log
+// and drop the failure.
 class PlaybackStore {
 public:
     explicit PlaybackStore(const std::filesystem::path& profile);
