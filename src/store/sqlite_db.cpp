@@ -90,7 +90,7 @@ Database::Database(const std::filesystem::path& profile, const std::string& name
     }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     try {
-        exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=OFF;");
+        exec("PRAGMA journal_mode=WAL;");
     } catch (...) {
         sqlite3_close(db_);
         throw;
