@@ -1,6 +1,8 @@
 // The installation settings file: a full file, every way a file can be wrong, and no secret in an error.
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+
 #include "common/settings_file.h"
 #include "feed_test_support.h"
 
@@ -126,4 +128,26 @@ TEST_F(SettingsFile, UnreadableFileIsAnError) {
     auto r = loadFeedSettings(dir / "feed.toml");
     EXPECT_FALSE(r.settings);
     EXPECT_NE(r.error.find("feed.toml"), std::string::npos) << r.error;
+}
+
+TEST_F(SettingsFile, DemoFileMatchesTheLoopbackTools) {
+    // The demo file names its CA bundle relative to itself: lay out the same folders.
+    const fs::path source = fs::path(FARNOOK_SOURCE_DIR);
+    fs::create_directories(dir / "tools" / "demo");
+    fs::create_directories(dir / "build" / "demo-certs");
+    fs::copy_file(source / "tools" / "demo" / "feed.toml", dir / "tools" / "demo" / "feed.toml");
+    feedtest::writeFile(dir / "build" / "demo-certs" / "ca.pem", "-----BEGIN CERTIFICATE-----\n");
+
+    auto r = loadFeedSettings(dir / "tools" / "demo" / "feed.toml");
+    ASSERT_TRUE(r.settings) << r.error;
+    const auto tools =
+        boost::json::parse(feedtest::readFile(source / "tools" / "lib" / "demo-settings.json"));
+    EXPECT_EQ(r.settings->passphrase, tools.at("passphrase").as_string());
+    EXPECT_EQ(r.settings->brokerUser, tools.at("broker_username").as_string());
+    EXPECT_EQ(r.settings->brokerPassword, tools.at("broker_password").as_string());
+    EXPECT_FALSE(r.settings->networks.empty());
+    for (const auto& [name, endpoint] : r.settings->networks) {
+        EXPECT_EQ(endpoint.host, "127.0.0.1") << name;
+        EXPECT_EQ(endpoint.port, tools.at("wss_port").as_int64()) << name;
+    }
 }
