@@ -1,7 +1,6 @@
 // Who is watching, which rig and over which network; opens the live dashboard.
 import { useEffect, useRef, useState } from "react";
-import { confirm, currentWindow, message, startWorker, type NativeWorker } from "../host";
-import { httpRequest } from "../host/http";
+import { confirm, currentWindow, httpRequest, message, startWorker, type NativeWorker } from "../host";
 import { useAlarmStore } from "../alarms/alarmStore";
 import { fillEmptyScreenConfigs, restoreScreenConfig, roleByPersonnel } from "../charts/screenConfigStore";
 import { useLiveValuesStore } from "../history/liveValuesStore";

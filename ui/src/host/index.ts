@@ -26,3 +26,5 @@ export {
 } from "./bus";
 export { NativeWorker, startWorker } from "./workers";
 export { recordWellRecordNative } from "./records";
+export { httpRequest } from "./http";
+export type { HttpRequest, HttpResponse } from "./http";
