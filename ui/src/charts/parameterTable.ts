@@ -15,6 +15,8 @@ export interface ChartParameter {
 export interface ParameterDepartures {
   recordField?: string;
   historyArray?: string;
+  /** recorded field the history array is built from, when not the record field */
+  historySource?: string;
   aliasKey?: string;
   unitEntry?: string;
   rangeStem?: string;
@@ -192,6 +194,8 @@ export const DEPARTURES: Readonly<Record<string, ParameterDepartures>> = {
   "iso-pentane-1": { unitEntry: "iso_pentane" },
   "normal-pentane-1": { unitEntry: "normal_pentane" },
   "torque-force-top-drive": { recordField: "top_drive_torque_force" },
+  // Live points come from the record's own field; recorded history has only the rotary torque force.
+  "torque-force-rotary-table": { historySource: "rotary_torque_force" },
 };
 
 export const CHART_PARAMETERS: readonly ChartParameter[] = [...FAMILIES, ...SINGLES]
@@ -216,6 +220,11 @@ export function recordFieldOf(key: string): string {
 
 export function historyArrayOf(key: string): string {
   return DEPARTURES[key]?.historyArray ?? `${underscoreOf(key)}_array`;
+}
+
+/** Recorded field that the parameter's history array is built from. */
+export function historySourceOf(key: string): string {
+  return DEPARTURES[key]?.historySource ?? recordFieldOf(key);
 }
 
 export function aliasKeyOf(key: string): string {
