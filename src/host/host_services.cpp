@@ -1,19 +1,16 @@
 // http.request for the pages: one request per thread, with its own I/O context and a deadline.
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/connect.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 #include <boost/beast/version.hpp>
 #include <boost/json.hpp>
 #include <boost/url/parse.hpp>
 #include <thread>
 
+#include "common/http_client.h"
 #include "host/host_commands.h"
 #include "main/options.h"
 
@@ -23,18 +20,6 @@ namespace {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-using tcp = asio::ip::tcp;
-
-constexpr auto kTimeout = std::chrono::seconds(30);
-constexpr std::uint64_t kBodyLimit = 64ull * 1024 * 1024;
-
-struct Spec {
-    std::string host;
-    std::string port;
-    std::string target;
-    bool tls = false;
-    http::request<http::string_body> request;
-};
 
 boost::json::object headersOf(const http::response<http::string_body>& response) {
     boost::json::object headers;
@@ -50,48 +35,6 @@ boost::json::object headersOf(const http::response<http::string_body>& response)
     return headers;
 }
 
-template <class Stream>
-asio::awaitable<http::response<http::string_body>> exchange(Stream& stream, Spec& spec) {
-    co_await http::async_write(stream, spec.request, asio::use_awaitable);
-    beast::flat_buffer buffer;
-    http::response_parser<http::string_body> parser;
-    parser.body_limit(kBodyLimit);
-    co_await http::async_read(stream, buffer, parser, asio::use_awaitable);
-    co_return parser.release();
-}
-
-asio::awaitable<http::response<http::string_body>> run(Spec& spec, asio::ssl::context& tls) {
-    auto executor = co_await asio::this_coro::executor;
-    tcp::resolver resolver(executor);
-    auto endpoints = co_await resolver.async_resolve(spec.host, spec.port, asio::use_awaitable);
-    if (!spec.tls) {
-        beast::tcp_stream stream(executor);
-        stream.expires_after(kTimeout);
-        co_await stream.async_connect(endpoints, asio::use_awaitable);
-        auto response = co_await exchange(stream, spec);
-        beast::error_code ignored;
-        stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
-        co_return response;
-    }
-    beast::ssl_stream<beast::tcp_stream> stream(executor, tls);
-    beast::get_lowest_layer(stream).expires_after(kTimeout);
-    if (spec.host != "127.0.0.1") {
-        if (!SSL_set_tlsext_host_name(stream.native_handle(), spec.host.c_str()))
-            throw beast::system_error(
-                beast::error_code(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category()));
-        stream.set_verify_mode(asio::ssl::verify_peer);
-        stream.set_verify_callback(asio::ssl::host_name_verification(spec.host));
-    } else {
-        stream.set_verify_mode(asio::ssl::verify_none);
-    }
-    co_await beast::get_lowest_layer(stream).async_connect(endpoints, asio::use_awaitable);
-    co_await stream.async_handshake(asio::ssl::stream_base::client, asio::use_awaitable);
-    auto response = co_await exchange(stream, spec);
-    beast::error_code ignored;
-    beast::get_lowest_layer(stream).socket().shutdown(tcp::socket::shutdown_both, ignored);
-    co_return response;
-}
-
 CommandResult perform(const boost::json::object& request) {
     const auto* url = request.if_contains("url");
     if (!url || !url->is_string()) return {"http.request missing url", nullptr};
@@ -100,15 +43,15 @@ CommandResult perform(const boost::json::object& request) {
         return {"http.request refused: " + text + " is outside the allowed scope", nullptr};
     auto parsed = boost::urls::parse_absolute_uri(text);
 
-    Spec spec;
+    farnook::http::Exchange spec;
     spec.tls = parsed->scheme_id() == boost::urls::scheme::https;
     spec.host = std::string(parsed->encoded_host());
     // An IPv6 literal comes bracketed; the resolver wants it bare.
     if (spec.host.size() > 2 && spec.host.front() == '[')
         spec.host = spec.host.substr(1, spec.host.size() - 2);
     spec.port = parsed->has_port() ? std::string(parsed->port()) : (spec.tls ? "443" : "80");
-    spec.target = std::string(parsed->encoded_target());
-    if (spec.target.empty()) spec.target = "/";
+    std::string target = std::string(parsed->encoded_target());
+    if (target.empty()) target = "/";
 
     std::string method = "GET";
     if (const auto* m = request.if_contains("method"); m && m->is_string())
@@ -119,7 +62,7 @@ CommandResult perform(const boost::json::object& request) {
         req.method_string(method);
     else
         req.method(verb);
-    req.target(spec.target);
+    req.target(target);
     req.version(11);
     req.set(http::field::host, std::string(parsed->encoded_host_and_port()));
     req.set(http::field::user_agent, std::string(kProductName) + "/" + kVersion);
@@ -134,10 +77,8 @@ CommandResult perform(const boost::json::object& request) {
     }
 
     asio::io_context io;
-    asio::ssl::context tls(asio::ssl::context::tls_client);
-    tls.set_default_verify_paths();
     CommandResult result{"http.request failed: no answer", nullptr};
-    asio::co_spawn(io, run(spec, tls),
+    asio::co_spawn(io, farnook::http::send(std::move(spec)),
                    [&](std::exception_ptr error, http::response<http::string_body> response) {
                        if (error) {
                            try {
