@@ -2,6 +2,7 @@
 #include "alarms/kick_monitor.h"
 #include "feed/feed_worker.h"
 #include "history/history_workers.h"
+#include "history/local_data_workers.h"
 #include "store/recorder.h"
 #include "workers/worker.h"
 
@@ -14,6 +15,9 @@ void registerBuiltInWorkers() {
     registerWorkerKind("history", [] { return std::make_unique<history::HistoryWorker>(); });
     registerWorkerKind("depth_marker", [] { return std::make_unique<history::DepthMarkerWorker>(); });
     registerWorkerKind("clear_data", [] { return std::make_unique<history::ClearDataWorker>(); });
+    registerWorkerKind("range", [] { return std::make_unique<history::RangeWorker>(); });
+    registerWorkerKind("history_download", [] { return std::make_unique<history::HistoryDownloadWorker>(); });
+    registerWorkerKind("comment_download", [] { return std::make_unique<history::CommentDownloadWorker>(); });
 }
 
 }  // namespace farnook::workers
