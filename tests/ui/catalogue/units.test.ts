@@ -1,15 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import {
-  CHART_PARAMETERS,
-  unitEntryOf,
-} from "../../../ui/src/charts/parameterTable";
+import { CHART_PARAMETERS, unitEntryOf } from "../../../ui/src/charts/parameterTable";
 import { builtInUnitEntries } from "../../../ui/src/charts/unitTable";
-import {
-  UnitTable,
-  readout,
-  roundTwoDecimals,
-  selectorLabel,
-} from "../../../ui/src/charts/units";
+import { UnitTable, readout, roundTwoDecimals, selectorLabel } from "../../../ui/src/charts/units";
 import { ALIAS_STORE_DEFAULTS } from "../../../ui/src/readouts/aliasStore";
 
 afterEach(() => vi.restoreAllMocks());
@@ -26,11 +18,7 @@ describe("built-in unit table", () => {
 
   it("has an entry for every chartable parameter", () => {
     const table = new UnitTable();
-    expect(
-      CHART_PARAMETERS.filter((p) => !table.entry(unitEntryOf(p.key))).map(
-        (p) => p.key,
-      ),
-    ).toEqual([]);
+    expect(CHART_PARAMETERS.filter((p) => !table.entry(unitEntryOf(p.key))).map((p) => p.key)).toEqual([]);
   });
 
   it.each([
@@ -88,27 +76,13 @@ describe("selector label", () => {
 
   it("follows the alias store, and falls back to the default alias where a label has no value", () => {
     const table = new UnitTable();
-    expect(
-      selectorLabel(
-        "hook-load",
-        { ...aliases, hook_load_alias: "HKLD" },
-        table,
-      ),
-    ).toBe("HKLD (klb)");
-    expect(
-      selectorLabel(
-        "total-gas-sensor-1",
-        { ...aliases, total_gas_alias: "TG" },
-        table,
-      ),
-    ).toBe("TG (units)");
-    expect(
-      selectorLabel(
-        "hook-load",
-        { ...aliases, hook_load_alias: undefined },
-        table,
-      ),
-    ).toBe("Hookload (klb)");
+    expect(selectorLabel("hook-load", { ...aliases, hook_load_alias: "HKLD" }, table)).toBe("HKLD (klb)");
+    expect(selectorLabel("total-gas-sensor-1", { ...aliases, total_gas_alias: "TG" }, table)).toBe(
+      "TG (units)",
+    );
+    expect(selectorLabel("hook-load", { ...aliases, hook_load_alias: undefined }, table)).toBe(
+      "Hookload (klb)",
+    );
   });
 });
 
@@ -122,9 +96,7 @@ describe("units update", () => {
         '{"hole_depth": {"english_unit": "m"}, "__proto__": {"english_unit": "x"}, "toString": null}',
       ),
     );
-    expect(table.names().map((n) => [n, { ...table.entry(n) }])).toEqual(
-      before,
-    );
+    expect(table.names().map((n) => [n, { ...table.entry(n) }])).toEqual(before);
   });
 
   it("stops at a member without a value, keeping members before it, and logs the failure", () => {
@@ -150,10 +122,7 @@ describe("units update", () => {
     });
     expect(table.entry("weight_on_bit")?.english_unit).toBe("klb");
     expect(table.entry("pump_pressure")?.english_unit).toBe("psi");
-    expect(error).toHaveBeenCalledWith(
-      "Fetching parameter units failed",
-      expect.any(Error),
-    );
+    expect(error).toHaveBeenCalledWith("Fetching parameter units failed", expect.any(Error));
   });
 
   it("a null member that names no entry is ignored like any other such member", () => {
@@ -185,19 +154,13 @@ describe("units update", () => {
     });
   });
 
-  it.each([["not an object"], [[{ hook_load: {} }]], [42]])(
-    "rejects units %j as a whole",
-    (units) => {
-      const error = vi.spyOn(console, "error").mockImplementation(() => {});
-      const table = new UnitTable();
-      table.applyUnitsUpdate(units);
-      expect(table.entry("hook_load")?.english_unit).toBe("klb");
-      expect(error).toHaveBeenCalledWith(
-        "Fetching parameter units failed",
-        expect.any(Error),
-      );
-    },
-  );
+  it.each([["not an object"], [[{ hook_load: {} }]], [42]])("rejects units %j as a whole", (units) => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const table = new UnitTable();
+    table.applyUnitsUpdate(units);
+    expect(table.entry("hook_load")?.english_unit).toBe("klb");
+    expect(error).toHaveBeenCalledWith("Fetching parameter units failed", expect.any(Error));
+  });
 });
 
 describe("two-decimal rounding", () => {
@@ -254,18 +217,14 @@ describe("readout rule", () => {
       value: 100,
       unit: "klb",
     });
-    expect(
-      readout("100", "hook_load", "Metric", withFactor("hook_load", "0.25")),
-    ).toEqual({
+    expect(readout("100", "hook_load", "Metric", withFactor("hook_load", "0.25"))).toEqual({
       value: 25,
       unit: "kdn",
     });
   });
 
   it("shows the value as received when the factor was emptied", () => {
-    expect(
-      readout(100, "hook_load", "Metric", withFactor("hook_load", undefined)),
-    ).toEqual({
+    expect(readout(100, "hook_load", "Metric", withFactor("hook_load", undefined))).toEqual({
       value: 100,
       unit: "kdn",
     });
@@ -273,9 +232,7 @@ describe("readout rule", () => {
 
   it("with the built-in factors changes only the unit, never the number", () => {
     const table = new UnitTable();
-    const changed = table
-      .names()
-      .filter((name) => readout(12.34, name, "Metric", table).value !== 12.34);
+    const changed = table.names().filter((name) => readout(12.34, name, "Metric", table).value !== 12.34);
     expect(changed).toEqual([]);
   });
 
