@@ -153,8 +153,7 @@ void FeedWorker::message(workers::WorkerContext&, const json::value& data) {
     if (type == "MQTT")
         startMqtt();
     else
-        log::warning(kOrigin,
-                     "The realtime-service transport is not available in this build; not connecting");
+        startRealtime();
 }
 
 std::string FeedWorker::topic(std::string_view suffix) const {
@@ -205,6 +204,71 @@ void FeedWorker::startMqtt() {
     transport_->start(std::move(events));
 }
 
+void FeedWorker::startRealtime() {
+    if (!settings_) return;  // the settings error was logged at start
+    RealtimeOptions o;
+    if (settings_->realtimeKey.empty() || !parseRealtimeHost(settings_->realtimeHost, o.host, o.port)) {
+        log::warning(kOrigin,
+                     "No usable realtime.key and realtime.host in the feed settings; not connecting");
+        return;
+    }
+    o.key = settings_->realtimeKey;
+    o.caBundle = settings_->caBundle;
+    o.channel = "quenbrask/" + state_.txId;
+    transport_.reset();
+    state_.connected = false;
+    transport_ = std::make_unique<RealtimeTransport>(context_->io(), std::move(o));
+    Transport::Events events;
+    events.connected = [this] {  // the first connection only; the client restores the channel itself
+        state_.connected = true;
+        transport_->publish("korvane/online/" + state_.txId + "/" + state_.email, "\"true\"", false);
+        context_->postToPage(json::object{{"mqtt_connected", true}});
+        for (const std::string& t :
+             {topic("welldata"), topic("users/messages/" + state_.email), topic("comment/add"),
+              topic("comment/delete"), topic("users/remote/disconnectall"),
+              topic("users/remote/disconnect/" + state_.email), topic("users/remote/allowedusers"),
+              topic("logger/status"), topic("config")})
+            transport_->subscribe(t);
+    };
+    events.offline = [] {};  // this path posts no disconnection status
+    events.error = [](const std::string& reason) {
+        log::error(kOrigin, "❌ [Ably] - An error has occurred: " + reason);
+    };
+    events.reconnecting = [] { log::log(kOrigin, "✅ [Ably] - Reconnecting..."); };
+    events.message = [this](const std::string& name, const std::string& data) {
+        receiveRealtime(name, data);
+    };
+    transport_->start(std::move(events));
+}
+
+void FeedWorker::receiveRealtime(const std::string& name, const std::string& data) {
+    if (name == topic("welldata")) {
+        if (state_.blocked) {
+            log::log(kOrigin,
+                     "Current user: " + state_.email +
+                         " is blocked. Please contact the transmitting rig to unblock your account.");
+            context_->postToPage(json::object{{"type", "account"}, {"is_blocked", true}});
+            return;
+        }
+        context_->postToPage(json::object{{"type", "account"}, {"is_blocked", false}});
+        std::string text;
+        CodecError e = inflate(data, codec_ ? codec_->inflateLimit() : kDefaultInflateLimit, text);
+        if (e == CodecError::None && !isValidUtf8(text)) e = CodecError::Utf8;
+        if (e != CodecError::None) {
+            log::warning(kOrigin, "Dropped a message on " + name + ": " + describe(e));
+            return;
+        }
+        context_->postToPage(json::string(text));
+        return;
+    }
+    if (name == topic("comment/add") || name == topic("comment/delete") ||
+        name == topic("users/remote/allowedusers")) {
+        handleText(name, data);
+        return;
+    }
+    log::log(kOrigin, "Ably Message received: " + data);
+}
+
 void FeedWorker::onConnected() {
     if (transport_->isConnected()) {
         state_.connected = true;
@@ -234,14 +298,13 @@ void FeedWorker::presenceTick() {
         log::log(kOrigin, "Your account is currently blocked. NO PRESENCE INFO SENT");
         return;
     }
-    if (state_.transport == "Ably") return;  // the realtime-service transport is not built yet
-    if (transport_ && state_.connected) {
+    if (transport_ && state_.connected) {  // on the realtime path: once the channel exists
         const json::object presence{
             {"action", "me_connected"},
             {"data",
              {{"email_address", state_.email}, {"client_unique_identifier", state_.clientIdentifier}}}};
         transport_->publish(topic("users/connected/user"), json::serialize(presence), false);
-    } else {
+    } else if (state_.transport != "Ably") {
         log::log(kOrigin, "❌ NOT SENDING STATUS TO: users/connected/user");
     }
 }

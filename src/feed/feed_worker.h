@@ -14,6 +14,7 @@
 #include "common/settings_file.h"
 #include "feed/mqtt_transport.h"
 #include "feed/payload_codec.h"
+#include "feed/realtime_client.h"
 #include "feed/transport.h"
 #include "workers/worker.h"
 
@@ -76,6 +77,8 @@ public:
 
 private:
     void startMqtt();
+    void startRealtime();
+    void receiveRealtime(const std::string& name, const std::string& data);
     void onConnected();
     void handleText(const std::string& topic, const std::string& text);
     void commentAdded(const boost::json::value& message);

@@ -179,7 +179,16 @@ async function main() {
   process.on('SIGTERM', stop);
 }
 
-if (process.argv[1] && import.meta.url === pathToFileURL(realpathSync(process.argv[1])).href) {
+// Run as a program, not when imported (an `-e` script's arguments are no file).
+function isMain() {
+  try {
+    return import.meta.url === pathToFileURL(realpathSync(process.argv[1])).href;
+  } catch {
+    return false;
+  }
+}
+
+if (isMain()) {
   main().catch((e) => {
     console.error(`[realtime-standin] ${e.message}`);
     process.exit(1);
