@@ -199,5 +199,9 @@ TEST_F(WorkersTest, EachWindowRecordsInOrderAndAReopenedWindowStartsWithAnOpenGa
     std::vector<json::value> markers;
     for (const auto& one : r) markers.push_back(one.at("marker"));
     EXPECT_EQ(markers, (std::vector<json::value>{100, nullptr, nullptr, 103}));
-    EXPECT_EQ(store::DepthMarkerStore(profile).range({kT1, kT1 + 60000, "R"}).size(), 2u);
+    // The marker is written just after its record: wait for it too (bounded).
+    auto markerCount = [&] { return store::DepthMarkerStore(profile).range({kT1, kT1 + 60000, "R"}).size(); };
+    for (int i = 0; i < 500 && markerCount() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(markerCount(), 2u);
 }
