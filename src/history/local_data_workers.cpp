@@ -48,14 +48,13 @@ std::vector<json::object> objectsOf(const json::array& items, std::size_t& skipp
 
 // Runs a job on the worker's loop; a failure is told to the page and the job stops where it is.
 template <class Job>
-void spawnJob(workers::WorkerContext& context, const char* origin, Job job) {
-    asio::co_spawn(context.io(), std::move(job), [&context, origin](std::exception_ptr error) {
+void spawnJob(workers::WorkerContext& context, Job job) {
+    asio::co_spawn(context.io(), std::move(job), [&context](std::exception_ptr error) {
         if (!error) return;
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& e) {
-            log::error(origin, e.what());
-            context.reportError(e.what());
+            context.reportError(e.what());  // the runtime logs it under the kind
         }
     });
 }
@@ -206,7 +205,7 @@ std::optional<DownloadJob> downloadJob(const json::value& message) {
 void RangeWorker::message(workers::WorkerContext& context, const json::value& data) {
     auto job = downloadJob(data);
     if (!job || std::exchange(started_, true)) return;
-    spawnJob(context, "range_worker", rangeJob(context, options_, std::move(*job)));
+    spawnJob(context, rangeJob(context, options_, std::move(*job)));
 }
 
 void HistoryDownloadWorker::start(workers::WorkerContext& context) {
@@ -216,7 +215,7 @@ void HistoryDownloadWorker::start(workers::WorkerContext& context) {
 void HistoryDownloadWorker::message(workers::WorkerContext& context, const json::value& data) {
     auto job = downloadJob(data);
     if (!job || std::exchange(started_, true)) return;
-    spawnJob(context, "history_download", historyJob(context, channel_, options_, std::move(*job)));
+    spawnJob(context, historyJob(context, channel_, options_, std::move(*job)));
 }
 
 void CommentDownloadWorker::start(workers::WorkerContext& context) {
@@ -226,7 +225,7 @@ void CommentDownloadWorker::start(workers::WorkerContext& context) {
 void CommentDownloadWorker::message(workers::WorkerContext& context, const json::value& data) {
     auto job = downloadJob(data);
     if (!job || std::exchange(started_, true)) return;
-    spawnJob(context, "comment_download", commentJob(context, channel_, options_, std::move(*job)));
+    spawnJob(context, commentJob(context, channel_, options_, std::move(*job)));
 }
 
 }  // namespace farnook::history

@@ -1,0 +1,417 @@
+// The local data service client and the download workers against the loopback stand-in
+// (tools/local-data-service) over real HTTPS, storing into real SQLite files of a temp profile.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/json.hpp>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <set>
+
+#include "bus/bus_hub.h"
+#include "common/js_date.h"
+#include "history/local_data_client.h"
+#include "history/local_data_workers.h"
+#include "store/comment_store.h"
+#include "store/record_stores.h"
+#include "store/sqlite_db.h"
+#include "store_test_support.h"
+#include "workers/worker.h"
+#include "workers/worker_runtime.h"
+
+using namespace farnook;
+namespace json = boost::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kTools = fs::path(FARNOOK_SOURCE_DIR) / "tools";
+constexpr const char* kWell = "65f0c0ffee0000000000abcd";
+// A connection text with every character that must not reach the query unencoded.
+constexpr const char* kMongo =
+    "mongodb+srv://rig:p@ss&w=rd#1@127.0.0.1:27017/farnook?retryWrites=true&w=majority";
+
+// A child process whose stdout we read line by line; ended (SIGTERM, then waited for) on destruction.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+    std::string buffered;
+
+    explicit Child(std::vector<std::string> argv) {
+        int fds[2];
+        if (pipe(fds) != 0) throw std::runtime_error("pipe");
+        pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            close(fds[1]);
+            if (chdir(kTools.c_str()) != 0) _exit(126);
+            std::vector<char*> args;
+            for (auto& a : argv) args.push_back(a.data());
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        out = fds[0];
+    }
+    ~Child() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        if (out >= 0) close(out);
+    }
+    std::string readLine() {
+        for (;;) {
+            if (auto nl = buffered.find('\n'); nl != std::string::npos) {
+                std::string line = buffered.substr(0, nl);
+                buffered.erase(0, nl + 1);
+                return line;
+            }
+            pollfd p{out, POLLIN, 0};
+            if (poll(&p, 1, 30000) <= 0) return {};
+            char buf[4096];
+            const ssize_t n = read(out, buf, sizeof buf);
+            if (n <= 0) return {};
+            buffered.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+};
+
+struct Service {
+    std::unique_ptr<Child> child;
+    history::LocalDataPorts ports;
+};
+
+Service startService(const fs::path& history, std::vector<std::string> extra = {}) {
+    std::vector<std::string> argv{"node",           "local-data-service/service.mjs",
+                                  "--port",         "0",
+                                  "--history-file", history.string(),
+                                  "--mongo",        kMongo};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    Service s{std::make_unique<Child>(argv), {}};
+    auto line = s.child->readLine();
+    auto ready = json::parse(line).as_object();
+    s.ports.data = static_cast<unsigned short>(ready.at("data_port").to_number<int>());
+    s.ports.proxy = static_cast<unsigned short>(ready.at("proxy_port").to_number<int>());
+    return s;
+}
+
+// Runs one client call to its end on a loop of its own.
+template <class T>
+T await(boost::asio::awaitable<T> call) {
+    boost::asio::io_context io;
+    std::optional<T> result;
+    std::exception_ptr failure;
+    boost::asio::co_spawn(io, std::move(call), [&](std::exception_ptr e, T v) {
+        failure = e;
+        if (!e) result = std::move(v);
+    });
+    io.run();
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*result);
+}
+
+struct Inbox {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<json::object> items;
+    void push(json::object v) {
+        std::lock_guard lock(mutex);
+        items.push_back(std::move(v));
+        changed.notify_all();
+    }
+    // Waits (a generous guard, not a timing assertion) until `pred` holds for an item.
+    bool waitFor(const std::function<bool(const json::object&)>& pred) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60),
+                                [&] { return std::any_of(items.begin(), items.end(), pred); });
+    }
+    std::vector<json::object> snapshot() {
+        std::lock_guard lock(mutex);
+        return items;
+    }
+};
+
+bool isEvent(const json::object& o, const char* event) { return o.at("event") == event; }
+
+class LocalDataService : public testing_support::ProfileFixture {
+protected:
+    static inline fs::path dir_;
+    static inline fs::path history_;
+    static inline std::vector<std::string> timestamps_;  // of the history file, sorted
+
+    // Made once per run (the simulator takes a while) and removed when the run ends.
+    static void SetUpTestSuite() {
+        if (!timestamps_.empty()) return;
+        dir_ = testing_support::freshProfile();
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(dir_, ec);
+        });
+        history_ = dir_ / "history.jsonl";
+        // An hour of records, one a second, ending now.
+        std::string cmd = "cd '" + kTools.string() +
+                          "' && node rig-simulator/simulator.mjs --offline --quiet --count 3600 --well-id " +
+                          kWell + " --history-file '" + history_.string() + "' > /dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::ifstream in(history_);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) timestamps_.emplace_back(json::parse(line).at("timestamp").as_string());
+        std::sort(timestamps_.begin(), timestamps_.end());
+    }
+
+    bus::BusHub hub;
+    Inbox bus, page;
+    std::unique_ptr<workers::WorkerRuntime> runtime;
+
+    void SetUp() override {
+        for (const char* channel : {"download_playback", "comments"})
+            hub.join("dashboard", channel, [this](const std::string& ch, const json::value& m) {
+                bus.push({{"channel", ch}, {"data", m}});
+            });
+        runtime = std::make_unique<workers::WorkerRuntime>(
+            hub, workers::RuntimePaths{profile, {}},
+            [this](const std::string&, const std::string& event, json::value p) {
+                page.push({{"event", event}, {"payload", std::move(p)}});
+            });
+    }
+    void TearDown() override {
+        runtime.reset();
+        ProfileFixture::TearDown();
+    }
+
+    // Starts a worker of the kind with the service's ports and no pauses, and sends it the job.
+    template <class W>
+    workers::WorkerId run(const history::LocalDataPorts& ports, long duration) {
+        history::DownloadOptions options{ports, std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+        workers::registerWorkerKind("test_download", [options] { return std::make_unique<W>(options); });
+        std::string error;
+        auto id = runtime->start("dashboard", "test_download", error);
+        EXPECT_NE(id, 0u) << error;
+        runtime->post("dashboard", id,
+                      json::object{{"data", json::object{{"wellid", kWell},
+                                                         {"mongo", history::encodeComponent(kMongo)},
+                                                         {"duration", duration}}}});
+        return id;
+    }
+
+    std::vector<json::object> onChannel(const char* channel) {
+        std::vector<json::object> out;
+        for (auto& item : bus.snapshot())
+            if (item.at("channel") == channel) out.push_back(item.at("data").as_object());
+        return out;
+    }
+};
+
+// Insert 10 records into the third window and it is still fetched; 11 and it is taken as local.
+class HistoryWalk : public LocalDataService, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HistoryWalk, WalksBackWindowByWindowStoringWhatTheServiceHolds) {
+    const int localRecords = GetParam();
+    const bool thirdFetched = localRecords <= 10;
+    auto service = startService(history_);
+    const double before = js::now();
+    {
+        std::vector<json::object> local;
+        for (int i = 0; i < localRecords; ++i)
+            local.push_back(json::object{{"well_id", kWell},
+                                         {"timestamp", js::toIsoString(before - 25 * 60000.0 + i * 1000)},
+                                         {"local", true}});
+        store::PlaybackStore(profile).insertOrReplace(local);
+    }
+
+    const long duration = 3;
+    auto id = run<history::HistoryDownloadWorker>(service.ports, duration);
+    ASSERT_TRUE(page.waitFor([](auto& o) { return isEvent(o, "worker.closed"); }));
+
+    // Progress at the start of each of the D + 2 windows, then self_close.
+    auto posts = onChannel("download_playback");
+    ASSERT_EQ(posts.size(), 6u);
+    for (long step = 0; step <= 4; ++step) {
+        const auto& p = posts[static_cast<std::size_t>(step)];
+        SCOPED_TRACE(step);
+        EXPECT_EQ(p.at("action"), "download_progress");
+        EXPECT_EQ(p.at("fetch_count"), step);
+        EXPECT_EQ(p.at("max_fetch_count"), duration);
+        EXPECT_DOUBLE_EQ(p.at("percentage_completed").to_number<double>(), step * 100.0 / duration);
+        EXPECT_EQ(p.at("call_api_server"), step != 2 || thirdFetched);
+    }
+    EXPECT_EQ(posts[5], (json::object{{"action", "self_close"}}));
+    auto events = page.snapshot();
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](auto& o) {
+        return isEvent(o, "worker.message") &&
+               o.at("payload").at("data") == json::object{{"completed", "true"}, {"with_error", false}};
+    }));
+
+    // The service saw contiguous ten-minute windows walking back, each request in the agreed form.
+    Service probe{nullptr, service.ports};
+    auto seen = await(history::LocalDataClient(probe.ports).getData("/_requests")).as_array();
+    std::vector<std::pair<double, double>> windows;
+    for (auto& r : seen) {
+        const auto& o = r.as_object();
+        EXPECT_EQ(o.at("path"), "/getmoredata");
+        EXPECT_EQ(o.at("params"), json::parse(R"(["min","max","mongo","fetchcount","wellid","reqp"])"));
+        EXPECT_EQ(o.at("mongo_quoted"), true);
+        EXPECT_EQ(o.at("reqp_count"), 219);
+        EXPECT_EQ(o.at("wellid"), kWell);
+        windows.emplace_back(std::stod(std::string(o.at("min").as_string())),
+                             std::stod(std::string(o.at("max").as_string())));
+        EXPECT_EQ(o.at("fetchcount").as_string(),
+                  std::to_string(windows.size() - 1 + (!thirdFetched && windows.size() > 2)));
+    }
+    ASSERT_EQ(windows.size(), thirdFetched ? 5u : 4u);
+    EXPECT_GE(windows[0].second, before);
+    std::vector<std::pair<double, double>> all;
+    for (int k = 0; k < 5; ++k)
+        all.emplace_back(windows[0].second - (k + 1) * 600000.0, windows[0].second - k * 600000.0);
+    for (std::size_t i = 0, k = 0; k < 5; ++k) {
+        if (k == 2 && !thirdFetched) continue;
+        EXPECT_EQ(windows[i++], all[k]);
+    }
+
+    // Every record the service holds in a fetched window is stored, with the requested fields only.
+    store::PlaybackStore playback(profile);
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        auto stored = playback.range({all[k].first, all[k].second, json::value(kWell)});
+        std::set<std::string> got, expected;
+        std::size_t local = 0;
+        for (auto& r : stored) {
+            if (r.contains("local")) {
+                ++local;
+                continue;
+            }
+            got.emplace(r.at("timestamp").as_string());
+            EXPECT_TRUE(r.contains("hook_load"));
+            EXPECT_FALSE(r.contains("sliding_flag"));
+        }
+        const bool fetched = k != 2 || thirdFetched;
+        if (fetched)
+            for (auto& t : timestamps_)
+                if (t >= js::toIsoString(all[k].first) && t <= js::toIsoString(all[k].second))
+                    expected.insert(t);
+        EXPECT_EQ(got, expected);
+        EXPECT_FALSE(fetched && expected.empty()) << "the history file should fill every window";
+        EXPECT_EQ(local, k == 2 ? static_cast<std::size_t>(localRecords) : 0u);
+    }
+    (void)id;
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalRecords, HistoryWalk, ::testing::Values(10, 11));
+
+// A service answering with a failure status, or none at all: the worker stops with the error, stores
+// nothing and never says self_close.
+TEST_F(LocalDataService, FailingServiceStopsTheDownloadWithTheFailureText) {
+    auto failing = startService(history_, {"--fail-status", "500"});
+    history::LocalDataPorts unreachable = failing.ports;
+    {
+        auto gone = startService(history_);
+        unreachable = gone.ports;
+    }  // ended: nothing listens there now
+    for (auto ports : {failing.ports, unreachable}) {
+        SCOPED_TRACE(ports.data);
+        for (Inbox* inbox : {&page, &bus}) {
+            std::lock_guard lock(inbox->mutex);
+            inbox->items.clear();
+        }
+        auto id = run<history::HistoryDownloadWorker>(ports, 4);
+        ASSERT_TRUE(page.waitFor([](auto& o) { return isEvent(o, "worker.error"); }));
+        auto events = page.snapshot();
+        auto error =
+            std::find_if(events.begin(), events.end(), [](auto& o) { return isEvent(o, "worker.error"); });
+        EXPECT_EQ(error->at("payload").at("message"), "❌ Network response was not ok");
+        runtime->terminate("dashboard", id);
+        auto posts = onChannel("download_playback");
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts[0].at("action"), "download_progress");
+        EXPECT_TRUE(store::PlaybackStore(profile).range({0, js::now(), json::value(kWell)}).empty());
+    }
+}
+
+TEST_F(LocalDataService, CommentDownloadStoresTheWellsCommentsAndAsksForARefresh) {
+    auto service = startService(history_);
+    run<history::CommentDownloadWorker>(service.ports, 0);
+    ASSERT_TRUE(page.waitFor([](auto& o) { return isEvent(o, "worker.closed"); }));
+    auto comments = store::CommentStore(profile).forWell(json::value(kWell));
+    EXPECT_EQ(comments.size(), 6u);  // one per 600 records
+    for (auto& c : comments) EXPECT_EQ(c.at("well_id"), kWell);
+    EXPECT_EQ(onChannel("comments"),
+              (std::vector<json::object>{{{"action", "refresh_comments"}, {"data", ""}}}));
+}
+
+TEST_F(LocalDataService, RangeWorkerStoresTheCloudRangeAndStays) {
+    auto service = startService(history_);
+    auto id = run<history::RangeWorker>(service.ports, 0);
+    store::Database db(profile, "database_range");
+    std::string stored;
+    // The worker stays until its window closes, so watch the table rather than an end.
+    for (int i = 0; i < 600 && stored.empty(); ++i) {
+        try {
+            auto s = db.prepare("SELECT record FROM db_range");
+            if (s.step()) stored = std::string(s.text(0));
+        } catch (const std::exception&) {
+        }
+        if (stored.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(stored.empty());
+    auto range = json::parse(stored).as_object();
+    EXPECT_EQ(range.at("id"), kWell);
+    EXPECT_EQ(range.at("wellid"), kWell);
+    EXPECT_EQ(range.at("first_doc_date").as_string(), timestamps_.front());
+    EXPECT_EQ(range.at("last_doc_date").as_string(), timestamps_.back());
+    EXPECT_EQ(runtime->running(), 1u);
+    runtime->terminate("dashboard", id);
+}
+
+TEST_F(LocalDataService, ProxyTargetIsSetOnlyForAnIpv4Address) {
+    auto service = startService(history_);
+    history::LocalDataClient client(service.ports);
+    EXPECT_TRUE(await(client.setProxyTargetIp("192.168.10.20")));
+    for (const char* bad : {"192.168.10", "192.168.10.256", "1.2.3.4/../getcomments", "1.2.3.4&x=1", ""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(await(client.setProxyTargetIp(bad)));
+        EXPECT_THROW(history::proxyTarget(bad), std::invalid_argument);
+    }
+}
+
+TEST(LocalDataRequests, QueryValuesCannotLeaveTheirParameter) {
+    struct Case {
+        const char* mongo;
+        const char* value;
+    };
+    for (const Case& c : {
+             Case{"mongodb%3A%2F%2Fa%3Ab%40h%2Fdb%3Fx%3D1", "%22mongodb%3A%2F%2Fa%3Ab%40h%2Fdb%3Fx%3D1%22"},
+             Case{"", "%22%22"},
+             // Not clean encodeURIComponent output: encoded again rather than sent as it is.
+             Case{"a&wellid=other", "%22a%26wellid%3Dother%22"},
+             Case{"x%2", "%22x%252%22"},
+             Case{"a b#c", "%22a%20b%23c%22"},
+         }) {
+        SCOPED_TRACE(c.mongo);
+        EXPECT_EQ(history::connectionValue(c.mongo), c.value);
+    }
+    EXPECT_EQ(history::dbRangeTarget("m", json::value("w&1")), "/getdbrange?mongo=%22m%22&wellid=w%261");
+    EXPECT_EQ(history::commentsTarget("m", json::value(42)), "/getcomments?mongo=%22m%22&wellid=42");
+    auto target = history::moreDataTarget(1765792200000, 1765792800000, "m", 7, json::value("W"));
+    EXPECT_EQ(
+        target.rfind("/getmoredata?min=1765792200000&max=1765792800000&mongo=%22m%22&fetchcount=7&wellid=W&"
+                     "reqp=[%22well_id%22,%22well_name%22,%22company_id%22,%22company_name%22,"
+                     "%22createdAt%22,%22timestamp%22,%22expiresAt%22,%22measured_depth%22,",
+                     0),
+        0u);
+    EXPECT_TRUE(target.ends_with(",%22delta_lag%22,%22pdc_bit%22,%22trip_tank_deviation%22]"));
+    const auto& fields = history::requestedFields();
+    EXPECT_EQ(fields.size(), 219u);
+    EXPECT_EQ(std::set<std::string_view>(fields.begin(), fields.end()).size(), 219u);
+}
+
+}  // namespace
