@@ -92,10 +92,11 @@ struct PageInbox {
     }
     // Waits (with a generous guard, not a timing assertion) until `pred` holds for an item from `from` on.
     std::optional<json::value> waitFor(const std::function<bool(const json::value&)>& pred,
-                                       std::size_t from = 0) {
+                                       std::size_t from = 0,
+                                       std::chrono::seconds guard = std::chrono::seconds(30)) {
         std::unique_lock lock(mutex);
         std::optional<json::value> found;
-        changed.wait_for(lock, std::chrono::seconds(30), [&] {
+        changed.wait_for(lock, guard, [&] {
             for (std::size_t i = from; i < items.size(); ++i)
                 if (pred(items[i])) {
                     found = items[i];
@@ -144,6 +145,7 @@ struct FeedRealtime : ::testing::Test {
     fs::path dir;
     std::unique_ptr<Child> standin;
     std::string url;
+    int port = 0;
     bus::BusHub hub;
     PageInbox page, comments;
     std::unique_ptr<workers::WorkerRuntime> runtime;
@@ -154,9 +156,22 @@ struct FeedRealtime : ::testing::Test {
         dir = feedtest::makeTempDir("farnook-feed-realtime");
         feedtest::run("bash " + feedtest::quote((kTools / "test-broker" / "make-cert.sh").string()) + " " +
                       feedtest::quote((dir / "certs").string()));
+        startStandin(0);
+        ASSERT_FALSE(url.empty());
+        workers::registerWorkerKind("feed", [] { return std::make_unique<feed::FeedWorker>(); });
+        fs::create_directories(dir / "profile");
+        hub.join("page", "comments", [this](const std::string&, const json::value& m) { comments.push(m); });
+    }
+    void TearDown() override {
+        runtime.reset();
+        standin.reset();
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    void startStandin(int wantedPort) {
         const json::object settings{{"realtime_key", kKey},
                                     {"tx_id", "TX9"},
-                                    {"realtime_port", 0},
+                                    {"realtime_port", wantedPort},
                                     {"cert_file", (dir / "certs" / "server.pem").string()},
                                     {"key_file", (dir / "certs" / "server.key").string()},
                                     {"ca_file", (dir / "certs" / "ca.pem").string()}};
@@ -168,25 +183,17 @@ struct FeedRealtime : ::testing::Test {
         const std::string ready = standin->readLine();
         ASSERT_FALSE(ready.empty()) << "the stand-in did not start";
         url = std::string(json::parse(ready).at("url").as_string());
+        port = static_cast<int>(json::parse(ready).at("port").as_int64());
         json::object withUrl = settings;
         withUrl["realtime_url"] = url;
         feedtest::writeFile(dir / "tools.json", json::serialize(withUrl));
-        workers::registerWorkerKind("feed", [] { return std::make_unique<feed::FeedWorker>(); });
-        fs::create_directories(dir / "profile");
-        hub.join("page", "comments", [this](const std::string&, const json::value& m) { comments.push(m); });
-    }
-    void TearDown() override {
-        runtime.reset();
-        standin.reset();
-        if (!dir.empty()) fs::remove_all(dir);
     }
 
-    void writeFeedSettings(const std::string& key) {
+    void writeFeedSettings(const std::string& key, const fs::path& ca) {
         const std::string host = url.substr(std::string("wss://").size());
         feedtest::writeFile(dir / "feed.toml",
-                            "[feed]\npassphrase = \"unused-on-this-path\"\nca_bundle = \"" +
-                                (dir / "certs" / "ca.pem").string() + "\"\n[realtime]\nkey = \"" + key +
-                                "\"\nhost = \"" + host + "\"\n");
+                            "[feed]\npassphrase = \"unused-on-this-path\"\nca_bundle = \"" + ca.string() +
+                                "\"\n[realtime]\nkey = \"" + key + "\"\nhost = \"" + host + "\"\n");
     }
 
     void startFeed() {
@@ -249,7 +256,7 @@ TEST(RealtimeProtocol, MessageDataEncodingsAndHosts) {
 }
 
 TEST_F(FeedRealtime, ConnectsAnnouncesAndHandlesTheRigsMessages) {
-    writeFeedSettings(kKey);
+    writeFeedSettings(kKey, dir / "certs" / "ca.pem");
     // A subscriber with the official client: our publications must read right to it too.
     const std::string script =
         "import * as Ably from 'ably'; import { clientOptions } from './realtime-standin/publish.mjs';"
@@ -299,7 +306,7 @@ TEST_F(FeedRealtime, ConnectsAnnouncesAndHandlesTheRigsMessages) {
 
 TEST_F(FeedRealtime, WrongKeyIsRefusedAndNeverLogged) {
     const std::string wrong = std::string("demoapp.keyid:") + "demo-wrongs-not-real-0123456789abcdefghijk";
-    writeFeedSettings(wrong);
+    writeFeedSettings(wrong, dir / "certs" / "ca.pem");
     std::string log;
     {
         StderrCapture capture(dir / "stderr.txt");
@@ -316,4 +323,41 @@ TEST_F(FeedRealtime, WrongKeyIsRefusedAndNeverLogged) {
         EXPECT_FALSE(has(v, "mqtt_connected"));
         EXPECT_FALSE(v.is_string());
     }
+}
+
+TEST_F(FeedRealtime, ReconnectsAfterTheServiceRestartsAndAttachesAgain) {
+    writeFeedSettings(kKey, dir / "certs" / "ca.pem");
+    startFeed();
+    ASSERT_TRUE(page.waitFor([](const json::value& v) { return has(v, "mqtt_connected"); }));
+    const int samePort = port;
+    standin.reset();  // SIGTERM: every connection ends, every attachment is forgotten
+    startStandin(samePort);
+    const auto mark = page.snapshot().size();
+    // The client must connect and attach again on its own before a publication can reach it: publish
+    // until one does (the guard bounds it; nothing is timed).
+    std::optional<json::value> got;
+    for (int i = 0; i < 30 && !got; ++i) {
+        publish("welldata", R"({"action":"wits_connected"})");
+        got = page.waitFor([](const json::value& v) { return v.is_string(); }, mark, std::chrono::seconds(3));
+    }
+    ASSERT_TRUE(got) << "no reconnect";
+    EXPECT_EQ(got->as_string(), R"({"action":"wits_connected"})");
+    int announced = 0;
+    for (const auto& v : page.snapshot()) {
+        announced += has(v, "mqtt_connected");
+        EXPECT_FALSE(has(v, "mqtt_disconnected"));
+    }
+    EXPECT_EQ(announced, 1) << "the connection is announced once";
+}
+
+TEST_F(FeedRealtime, UntrustedCertificateNeverConnects) {
+    feedtest::run("bash " + feedtest::quote((kTools / "test-broker" / "make-cert.sh").string()) + " " +
+                  feedtest::quote((dir / "other-ca").string()));
+    writeFeedSettings(kKey,
+                      dir / "other-ca" / "ca.pem");  // a CA that did not sign the stand-in's certificate
+    StderrCapture capture(dir / "stderr.txt");
+    startFeed();
+    ASSERT_TRUE(capture.waitFor("certificate verify failed")) << capture.text();
+    runtime.reset();
+    for (const auto& v : page.snapshot()) EXPECT_FALSE(has(v, "mqtt_connected"));
 }
