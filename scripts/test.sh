@@ -9,7 +9,8 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 echo "== style"
 git -C "$here" ls-files -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'tools/*.cpp' 'bench/*.cpp' \
   | (cd "$here" && xargs -r clang-format --dry-run --Werror)
-(cd "$here/ui" && npm run --silent typecheck && npm run --silent lint)
+(cd "$here/ui" && npm run --silent typecheck && npm run --silent lint &&
+  npx prettier --check --ignore-path ../.prettierignore ../tests/ui ../tests/e2e)
 
 echo "== C++ tests"
 (cd "$here/build" && ctest --output-on-failure -j2 --timeout 300)

@@ -66,14 +66,8 @@ test("a post reaches other windows in order, never its own window, and only whil
     channel: "comments",
     data: { action: "annotation_deleted" },
   });
-  await waitFor(
-    () => busFrames(gotoWindow, "comments").length === 1,
-    "the second comment post",
-  );
-  assert.equal(
-    busFrames(gotoWindow, "comments")[0].payload.data.action,
-    "annotation_deleted",
-  );
+  await waitFor(() => busFrames(gotoWindow, "comments").length === 1, "the second comment post");
+  assert.equal(busFrames(gotoWindow, "comments")[0].payload.data.action, "annotation_deleted");
 
   // After unlisten nothing arrives.
   await ask(dashboard, "bus.unlisten", { channel: "goto_channel" });
@@ -98,14 +92,8 @@ test("a page starts, feeds and terminates a native worker; unknown kinds are ref
       data: { data: { well_id: "W-1", measured_depth: depth } },
     });
   }
-  await waitFor(
-    () => /ACTION_STAYING_THE_SAME/.test(run.output()),
-    "the kick monitor's verdict in the log",
-  );
-  assert.ok(
-    existsSync(join(run.profile, "db", "kick_db")),
-    "kick_db is declared",
-  );
+  await waitFor(() => /ACTION_STAYING_THE_SAME/.test(run.output()), "the kick monitor's verdict in the log");
+  assert.ok(existsSync(join(run.profile, "db", "kick_db")), "kick_db is declared");
   await ask(dashboard, "worker.terminate", { worker });
 
   await assert.rejects(

@@ -1,13 +1,7 @@
 // The program as a user meets it in a web browser: the splash, the screens, right clicks, and the end.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import {
-  connectBridge,
-  openDesktop,
-  startFarnook,
-  waitFor,
-  within,
-} from "./farnook.mjs";
+import { connectBridge, openDesktop, startFarnook, waitFor, within } from "./farnook.mjs";
 
 const SPLASH_TEXTS = [
   "Please wait...initializing application",
@@ -21,9 +15,7 @@ const SPLASH_TEXTS = [
   "Almost done...",
 ];
 const escape = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
-const SPLASH_LINE = new RegExp(
-  `(?:${SPLASH_TEXTS.map(escape).join("|")}) (\\d+)%`,
-);
+const SPLASH_LINE = new RegExp(`(?:${SPLASH_TEXTS.map(escape).join("|")}) (\\d+)%`);
 
 let run;
 let browser;
@@ -54,10 +46,7 @@ test("the splash shows its progress, then gives way to the playback window", asy
   const percentages = [];
   const deadline = Date.now() + 20000;
   while ((await splash.count()) > 0) {
-    assert.ok(
-      Date.now() < deadline,
-      `the splash is still open; seen ${percentages.join(", ")}`,
-    );
+    assert.ok(Date.now() < deadline, `the splash is still open; seen ${percentages.join(", ")}`);
     const text = await splashText();
     const match = text && SPLASH_LINE.exec(text);
     if (match) percentages.push(Number(match[1]));
@@ -65,20 +54,11 @@ test("the splash shows its progress, then gives way to the playback window", asy
       assert.fail(`unexpected splash text: ${JSON.stringify(text)}`);
     await new Promise((r) => setTimeout(r, 1000));
   }
-  assert.ok(
-    percentages.length >= 2,
-    `the splash text was read: ${percentages.join(", ")}`,
-  );
+  assert.ok(percentages.length >= 2, `the splash text was read: ${percentages.join(", ")}`);
   for (let i = 1; i < percentages.length; i++)
-    assert.ok(
-      percentages[i] >= percentages[i - 1],
-      `progress never falls: ${percentages.join(", ")}`,
-    );
+    assert.ok(percentages[i] >= percentages[i - 1], `progress never falls: ${percentages.join(", ")}`);
 
-  await waitFor(
-    () => page.locator("iframe#window-playbackavailable").count(),
-    "the playbackavailable frame",
-  );
+  await waitFor(() => page.locator("iframe#window-playbackavailable").count(), "the playbackavailable frame");
   assert.equal(await page.locator("iframe#window-splashscreen").count(), 0);
   const iframe = page.locator("iframe#window-playbackavailable");
   assert.equal(await iframe.getAttribute("data-label"), "playbackavailable");
@@ -89,21 +69,12 @@ test("an unknown label and the main label show an empty page", async () => {
   const other = await browser.newPage();
   try {
     for (const label of ["nosuchscreen", "main"]) {
-      await other.goto(
-        `${run.base}/index.html?label=${label}&token=${run.token}`,
-      );
+      await other.goto(`${run.base}/index.html?label=${label}&token=${run.token}`);
       await other.waitForLoadState("load");
       await other.locator("#root").waitFor({ state: "attached" });
       // Give the page's script its turn to render before asserting that nothing was drawn.
-      await other.evaluate(
-        () =>
-          new Promise((r) => requestAnimationFrame(() => setTimeout(r, 300))),
-      );
-      assert.equal(
-        (await other.locator("#root").innerText()).trim(),
-        "",
-        label,
-      );
+      await other.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 300))));
+      assert.equal((await other.locator("#root").innerText()).trim(), "", label);
     }
   } finally {
     await other.close();
@@ -113,13 +84,9 @@ test("an unknown label and the main label show an empty page", async () => {
 test("right clicks do not open the browser's menu", async () => {
   const probe = () => {
     window.__contextmenuPrevented = undefined;
-    window.addEventListener(
-      "contextmenu",
-      (e) => (window.__contextmenuPrevented = e.defaultPrevented),
-      {
-        once: true,
-      },
-    );
+    window.addEventListener("contextmenu", (e) => (window.__contextmenuPrevented = e.defaultPrevented), {
+      once: true,
+    });
   };
   const other = await browser.newPage();
   try {
@@ -128,10 +95,7 @@ test("right clicks do not open the browser's menu", async () => {
     await other.evaluate(probe);
     await other.mouse.click(50, 50, { button: "right" });
     assert.equal(
-      await waitFor(
-        () => other.evaluate(() => window.__contextmenuPrevented),
-        "contextmenu",
-      ),
+      await waitFor(() => other.evaluate(() => window.__contextmenuPrevented), "contextmenu"),
       true,
     );
   } finally {

@@ -1,12 +1,7 @@
 // The desktop page follows the program's window records: one frame per open window, kept across changes.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import {
-  connectBridge,
-  openDesktop,
-  startFarnook,
-  waitFor,
-} from "./farnook.mjs";
+import { connectBridge, openDesktop, startFarnook, waitFor } from "./farnook.mjs";
 
 let run;
 let browser;
@@ -27,17 +22,13 @@ after(async () => {
 async function call(frame) {
   const id = nextId++;
   bridge.send({ v: 1, id, ...frame });
-  const reply = await bridge.next(
-    (f) => f.id === id,
-    `the reply to ${JSON.stringify(frame)}`,
-  );
+  const reply = await bridge.next((f) => f.id === id, `the reply to ${JSON.stringify(frame)}`);
   return reply;
 }
 
 const box = (label) => page.locator(`.farnook-frame[data-label="${label}"]`);
 const iframe = (label) => page.locator(`iframe#window-${label}`);
-const rect = (label) =>
-  box(label).evaluate((el) => el.getBoundingClientRect().toJSON());
+const rect = (label) => box(label).evaluate((el) => el.getBoundingClientRect().toJSON());
 const style = (label) =>
   box(label).evaluate((el) => ({
     display: el.style.display,
@@ -74,10 +65,7 @@ test("window operations change the frame without reloading its page", async () =
   const viewport = page.viewportSize();
   let r = await rect(label);
   assert.equal(r.width, 420);
-  assert.ok(
-    Math.abs(r.left + r.width / 2 - viewport.width / 2) <= 1,
-    "centred",
-  );
+  assert.ok(Math.abs(r.left + r.width / 2 - viewport.width / 2) <= 1, "centred");
 
   // Each step: an operation, then what the frame must look like.
   const steps = [
@@ -111,10 +99,7 @@ test("window operations change the frame without reloading its page", async () =
       action: "maximize",
       check: async () => {
         const m = await rect(label);
-        assert.deepEqual(
-          [m.left, m.top, m.width, m.height],
-          [0, 0, viewport.width, viewport.height],
-        );
+        assert.deepEqual([m.left, m.top, m.width, m.height], [0, 0, viewport.width, viewport.height]);
       },
     },
     {
@@ -124,11 +109,7 @@ test("window operations change the frame without reloading its page", async () =
     {
       action: "setZoom",
       value: 1.5,
-      check: async () =>
-        assert.equal(
-          await inner.evaluate(() => document.documentElement.style.zoom),
-          "1.5",
-        ),
+      check: async () => assert.equal(await inner.evaluate(() => document.documentElement.style.zoom), "1.5"),
     },
   ];
   for (const step of steps) {
@@ -148,11 +129,7 @@ test("window operations change the frame without reloading its page", async () =
       }
     }, `the frame after ${step.action}`).catch(step.check);
   }
-  assert.equal(
-    await inner.evaluate(() => window.__probeMarker),
-    "kept",
-    "the page was not reloaded",
-  );
+  assert.equal(await inner.evaluate(() => window.__probeMarker), "kept", "the page was not reloaded");
 
   for (const bad of [
     { action: "setZoom", value: 0 },
@@ -164,14 +141,8 @@ test("window operations change the frame without reloading its page", async () =
     assert.equal(typeof reply.error, "string", JSON.stringify(bad));
   }
 
-  assert.equal(
-    (await call({ op: "window.op", label, action: "close" })).ok,
-    null,
-  );
-  await waitFor(
-    async () => (await box(label).count()) === 0,
-    "the probe frame to go",
-  );
+  assert.equal((await call({ op: "window.op", label, action: "close" })).ok, null);
+  await waitFor(async () => (await box(label).count()) === 0, "the probe frame to go");
   assert.equal((await call({ op: "window.exists", label })).ok, false);
 });
 
@@ -191,10 +162,7 @@ test("the title bar moves its frame, and always-on-top frames stay above", async
   await page.mouse.move(b.x + 140, b.y + 70, { steps: 5 });
   await page.mouse.up();
   const moved = await rect(label);
-  assert.deepEqual(
-    [moved.left - before.left, moved.top - before.top],
-    [100, 60],
-  );
+  assert.deepEqual([moved.left - before.left, moved.top - before.top], [100, 60]);
 
   const top = "e2e-top";
   await call({

@@ -12,10 +12,7 @@ const require = createRequire(join(uiDir, "package.json"));
 const { chromium } = require("playwright-core");
 export const WebSocket = require("ws");
 
-export const binary = resolve(
-  uiDir,
-  process.env.FARNOOK_BINARY ?? "../build/farnook",
-);
+export const binary = resolve(uiDir, process.env.FARNOOK_BINARY ?? "../build/farnook");
 const ADDRESS =
   /^farnook: open (http:\/\/127\.0\.0\.1:(\d+))\/desktop\.html\?token=([0-9a-f]{32}) in a web browser$/m;
 
@@ -35,20 +32,8 @@ export async function waitFor(check, what, timeoutMs = 15000, everyMs = 100) {
 }
 
 // Starts the program; resolves once it printed its address. `stop()` ends it (SIGTERM, then SIGKILL).
-export async function startFarnook({
-  profile = freshProfile(),
-  args = [],
-  cwd = tmpdir(),
-} = {}) {
-  const argv = [
-    "--backend",
-    "browser",
-    "--port",
-    "0",
-    "--profile",
-    profile,
-    ...args,
-  ];
+export async function startFarnook({ profile = freshProfile(), args = [], cwd = tmpdir() } = {}) {
+  const argv = ["--backend", "browser", "--port", "0", "--profile", profile, ...args];
   const child = spawn(binary, argv, { cwd, stdio: ["ignore", "pipe", "pipe"] });
   const run = {
     child,
@@ -57,9 +42,7 @@ export async function startFarnook({
     stdout: "",
     stderr: "",
     output: () => run.stdout + run.stderr,
-    exit: new Promise((resolveExit) =>
-      child.on("exit", (code, signal) => resolveExit({ code, signal })),
-    ),
+    exit: new Promise((resolveExit) => child.on("exit", (code, signal) => resolveExit({ code, signal }))),
   };
   child.stdout.setEncoding("utf8").on("data", (d) => (run.stdout += d));
   child.stderr.setEncoding("utf8").on("data", (d) => (run.stderr += d));
@@ -79,9 +62,7 @@ export async function startFarnook({
   const match = await Promise.race([
     waitFor(() => ADDRESS.exec(run.stdout), "the address line", 20000, 50),
     run.exit.then(({ code, signal }) => {
-      throw new Error(
-        `farnook ended (${code ?? signal}) before printing its address:\n${run.output()}`,
-      );
+      throw new Error(`farnook ended (${code ?? signal}) before printing its address:\n${run.output()}`);
     }),
   ]).catch(async (e) => {
     await run.stop();
@@ -122,10 +103,7 @@ export async function openDesktop(run) {
 }
 
 // A bridge connection as the page of `label` would open it. Collects the frames it receives.
-export async function connectBridge(
-  run,
-  { label, token = run.token, role } = {},
-) {
+export async function connectBridge(run, { label, token = run.token, role } = {}) {
   const query = new URLSearchParams({ label: label ?? "", token });
   if (role) query.set("role", role);
   const socket = new WebSocket(`ws://127.0.0.1:${run.port}/bridge?${query}`);
@@ -139,8 +117,7 @@ export async function connectBridge(
     socket,
     frames,
     send: (frame) => socket.send(JSON.stringify(frame)),
-    next: (predicate, what, timeoutMs) =>
-      waitFor(() => frames.find(predicate), what, timeoutMs),
+    next: (predicate, what, timeoutMs) => waitFor(() => frames.find(predicate), what, timeoutMs),
     close: () => socket.close(),
   };
 }
@@ -165,10 +142,7 @@ export function handshake(url, options = {}) {
 export async function within(promise, timeoutMs, what) {
   let timer;
   const expired = new Promise((_, fail) => {
-    timer = setTimeout(
-      () => fail(new Error(`timed out waiting for ${what}`)),
-      timeoutMs,
-    );
+    timer = setTimeout(() => fail(new Error(`timed out waiting for ${what}`)), timeoutMs);
   });
   try {
     return await Promise.race([promise, expired]);

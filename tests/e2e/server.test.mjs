@@ -24,9 +24,7 @@ function get(path, { method = "GET", host } = {}) {
       (res) => {
         let body = "";
         res.setEncoding("utf8").on("data", (d) => (body += d));
-        res.on("end", () =>
-          ok({ status: res.statusCode, headers: res.headers, body }),
-        );
+        res.on("end", () => ok({ status: res.statusCode, headers: res.headers, body }));
       },
     );
     req.on("error", fail);
@@ -83,10 +81,7 @@ test("serves the pages and refuses unknown paths and other methods", async () =>
   const head = await get("/index.html", { method: "HEAD" });
   assert.equal(head.status, 200);
   assert.equal(head.body, "");
-  assert.equal(
-    Number(head.headers["content-length"]),
-    Buffer.byteLength(page.body),
-  );
+  assert.equal(Number(head.headers["content-length"]), Buffer.byteLength(page.body));
 });
 
 test("answers only requests addressed to itself (DNS rebinding)", async () => {
@@ -98,12 +93,7 @@ test("answers only requests addressed to itself (DNS rebinding)", async () => {
     { host: `127.0.0.1:${run.port + 1}`, status: 403 },
     { host: `localhost.evil.example:${run.port}`, status: 403 },
   ];
-  for (const c of cases)
-    assert.equal(
-      (await get("/index.html", { host: c.host })).status,
-      c.status,
-      c.host,
-    );
+  for (const c of cases) assert.equal((await get("/index.html", { host: c.host })).status, c.status, c.host);
 });
 
 test("the bridge accepts only this run's token", async () => {
@@ -133,19 +123,12 @@ test("the bridge accepts only this run's token", async () => {
   ];
   for (const c of cases) {
     const options = c.origin ? { origin: c.origin } : {};
-    assert.equal(
-      await handshake(url(c.query), options),
-      c.expect,
-      `${c.query} ${c.origin ?? ""}`,
-    );
+    assert.equal(await handshake(url(c.query), options), c.expect, `${c.query} ${c.origin ?? ""}`);
   }
   assert.equal(
-    await handshake(
-      `ws://127.0.0.1:${run.port}/bridge?label=x&token=${run.token}`,
-      {
-        headers: { Host: `evil.example:${run.port}` },
-      },
-    ),
+    await handshake(`ws://127.0.0.1:${run.port}/bridge?label=x&token=${run.token}`, {
+      headers: { Host: `evil.example:${run.port}` },
+    }),
     403,
   );
 });
@@ -153,9 +136,7 @@ test("the bridge accepts only this run's token", async () => {
 test("malformed input drops only its own connection", async () => {
   const answers = [
     await raw("GARBAGE\r\n\r\n"),
-    await raw(
-      "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: zz\r\n\r\n",
-    ),
+    await raw("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: zz\r\n\r\n"),
     await raw(`GET /${"a".repeat(100000)} HTTP/1.1\r\n\r\n`),
     await raw("\x00\x01\x02\xff"),
   ];
@@ -165,10 +146,7 @@ test("malformed input drops only its own connection", async () => {
   page.socket.send("not json at all");
   page.socket.send(Buffer.from([0, 1, 2, 3]));
   page.send({ v: 1, id: 7, op: "window.exists", label: "splashscreen" });
-  const reply = await page.next(
-    (f) => f.id === 7,
-    "the reply to window.exists",
-  );
+  const reply = await page.next((f) => f.id === 7, "the reply to window.exists");
   assert.deepEqual(reply, { v: 1, id: 7, ok: true });
   page.close();
   assert.equal((await get("/index.html")).status, 200);

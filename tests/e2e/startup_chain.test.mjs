@@ -27,30 +27,20 @@ function freePort() {
 }
 
 async function startOn(port, profile) {
-  const child = spawn(
-    binary,
-    ["--backend", "browser", "--port", String(port), "--profile", profile],
-    {
-      cwd: tmpdir(),
-      stdio: ["ignore", "pipe", "pipe"],
-    },
-  );
+  const child = spawn(binary, ["--backend", "browser", "--port", String(port), "--profile", profile], {
+    cwd: tmpdir(),
+    stdio: ["ignore", "pipe", "pipe"],
+  });
   let output = "";
   child.stdout.setEncoding("utf8").on("data", (d) => (output += d));
   child.stderr.setEncoding("utf8").on("data", (d) => (output += d));
   const exit = new Promise((ok) => child.on("exit", ok));
-  const match = await waitFor(
-    () => ADDRESS.exec(output),
-    `the address line (${output})`,
-    20000,
-    50,
-  );
+  const match = await waitFor(() => ADDRESS.exec(output), `the address line (${output})`, 20000, 50);
   return {
     desktopUrl: match[1],
     output: () => output,
     stop: async () => {
-      if (child.exitCode === null && child.signalCode === null)
-        child.kill("SIGTERM");
+      if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
       await within(exit, 5000, "the program to end");
     },
   };
@@ -97,17 +87,10 @@ async function appInfo(label) {
 async function throughToWelcome() {
   await page.goto(run.desktopUrl);
   await waitFor(() => count("playbackavailable"), "the playback window", 20000);
-  await frameOf("playbackavailable")
-    .getByRole("button", { name: "Save & Continue" })
-    .click();
+  await frameOf("playbackavailable").getByRole("button", { name: "Save & Continue" }).click();
   await waitFor(() => count("welcome"), "the welcome window");
-  await waitFor(
-    async () => (await count("playbackavailable")) === 0,
-    "the playback window to close",
-  );
-  await frameOf("welcome")
-    .getByRole("button", { name: "Edit Config" })
-    .waitFor();
+  await waitFor(async () => (await count("playbackavailable")) === 0, "the playback window to close");
+  await frameOf("welcome").getByRole("button", { name: "Edit Config" }).waitFor();
 }
 
 test("splash → playback → welcome → dashboard, carrying what welcome stored", async () => {
@@ -124,28 +107,17 @@ test("splash → playback → welcome → dashboard, carrying what welcome store
   await welcome.getByLabel("Rig Transmission ID*").fill("TX-42");
   await welcome.getByRole("button", { name: "Save Configuration" }).click();
   // No dot after "@": nothing stored, the form stays as typed.
-  assert.equal(
-    await welcome.getByLabel("Email Address*").inputValue(),
-    "ada@rig",
-  );
+  assert.equal(await welcome.getByLabel("Email Address*").inputValue(), "ada@rig");
   const refused = await appInfo("welcome");
-  assert.deepEqual(
-    [refused.full_name, refused.email_address, refused.transmission_id],
-    ["", "", ""],
-  );
+  assert.deepEqual([refused.full_name, refused.email_address, refused.transmission_id], ["", "", ""]);
 
   await welcome.getByLabel("Email Address*").fill("Ada@Rig.example");
   await welcome.getByRole("button", { name: "Save Configuration" }).click();
   await welcome.getByText("Ada@Rig.example").waitFor();
 
-  await welcome
-    .getByRole("button", { name: "Monitor Live Rig Activities" })
-    .click();
+  await welcome.getByRole("button", { name: "Monitor Live Rig Activities" }).click();
   await waitFor(() => count("dashboard"), "the dashboard window");
-  await waitFor(
-    async () => (await count("welcome")) === 0,
-    "the welcome window to close",
-  );
+  await waitFor(async () => (await count("welcome")) === 0, "the welcome window to close");
 
   const seen = await appInfo("dashboard");
   assert.equal(seen.email_address, "Ada@Rig.example");

@@ -49,9 +49,7 @@ describe("bus endpoints in one window", () => {
     // and the process carries each post to the other windows
     const posts = host.sent.filter((f) => f.op === "bus.post");
     expect(posts.map((f) => f.data)).toEqual(heard);
-    expect(
-      posts.every((f) => f.channel === "dashboard_channel" && !("id" in f)),
-    ).toBe(true);
+    expect(posts.every((f) => f.channel === "dashboard_channel" && !("id" in f))).toBe(true);
   });
 
   it("the window's endpoint set gives screens a first endpoint to post on and a second to listen on", async () => {
@@ -69,9 +67,7 @@ describe("bus endpoints in one window", () => {
     await settle();
     expect(heard).toEqual([{ action: "wits_connected" }]);
     // each name is listened on once in the process, however many endpoints it has here
-    const listens = host.sent
-      .filter((f) => f.op === "bus.listen")
-      .map((f) => f.channel);
+    const listens = host.sent.filter((f) => f.op === "bus.listen").map((f) => f.channel);
     expect(new Set(listens).size).toBe(listens.length);
     expect(listens).toContain("goto_channel");
   });
@@ -99,9 +95,7 @@ describe("bus endpoints in one window", () => {
     expect(heard).toEqual([]);
     expect(host.sent.filter((f) => f.op === "bus.unlisten")).toEqual([]);
     a.close();
-    expect(
-      host.sent.filter((f) => f.op === "bus.unlisten").map((f) => f.channel),
-    ).toEqual(["comments"]);
+    expect(host.sent.filter((f) => f.op === "bus.unlisten").map((f) => f.channel)).toEqual(["comments"]);
     expect(() => a.postMessage("y")).toThrow();
   });
 
@@ -130,9 +124,7 @@ describe("native workers", () => {
     await settle();
     worker.postMessage({ data: { n: 3 } });
     const posts = host.sent.filter((f) => f.op === "worker.post");
-    expect(
-      posts.map((f) => [f.worker, (f.data as { data: { n: number } }).data.n]),
-    ).toEqual([
+    expect(posts.map((f) => [f.worker, (f.data as { data: { n: number } }).data.n])).toEqual([
       [7, 1],
       [7, 2],
       [7, 3],

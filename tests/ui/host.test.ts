@@ -13,11 +13,7 @@ import {
   sendNotification,
   setTransport,
 } from "../../ui/src/host";
-import {
-  BrowserTransport,
-  NO_HOST_ERROR,
-  detectTransport,
-} from "../../ui/src/host/transport";
+import { BrowserTransport, NO_HOST_ERROR, detectTransport } from "../../ui/src/host/transport";
 import { FakeTransport } from "./fakeTransport";
 
 let host: FakeTransport;
@@ -141,17 +137,12 @@ describe("transport detection", () => {
     window.history.replaceState(null, "", "/index.html?label=goto&token=a%26b");
     const transport = detectTransport();
     expect([transport.kind, transport.label]).toEqual(["browser", "goto"]);
-    expect(urls).toEqual([
-      `ws://${window.location.host}/bridge?label=goto&token=a%26b`,
-    ]);
+    expect(urls).toEqual([`ws://${window.location.host}/bridge?label=goto&token=a%26b`]);
     vi.unstubAllGlobals();
   });
 
   it("falls back to label main without a host", () => {
-    expect([detectTransport().kind, detectTransport().label]).toEqual([
-      "none",
-      "main",
-    ]);
+    expect([detectTransport().kind, detectTransport().label]).toEqual(["none", "main"]);
   });
 });
 
@@ -186,11 +177,7 @@ describe("browser transport", () => {
   afterEach(() => vi.useRealTimers());
 
   const make = () =>
-    new BrowserTransport(
-      "goto",
-      "ws://h/bridge",
-      (u) => new FakeSocket(u) as unknown as WebSocket,
-    );
+    new BrowserTransport("goto", "ws://h/bridge", (u) => new FakeSocket(u) as unknown as WebSocket);
 
   it("queues frames until the socket opens, then sends them in order", () => {
     const transport = make();
@@ -250,54 +237,30 @@ describe("windows", () => {
     ["close", (w: ReturnType<typeof getWindow>) => w.close(), undefined],
     ["minimize", (w: ReturnType<typeof getWindow>) => w.minimize(), undefined],
     ["maximize", (w: ReturnType<typeof getWindow>) => w.maximize(), undefined],
-    [
-      "unmaximize",
-      (w: ReturnType<typeof getWindow>) => w.unmaximize(),
-      undefined,
-    ],
-    [
-      "startDragging",
-      (w: ReturnType<typeof getWindow>) => w.startDragging(),
-      undefined,
-    ],
-    [
-      "setResizable",
-      (w: ReturnType<typeof getWindow>) => w.setResizable(false),
-      false,
-    ],
-    [
-      "setFullscreen",
-      (w: ReturnType<typeof getWindow>) => w.setFullscreen(true),
-      true,
-    ],
+    ["unmaximize", (w: ReturnType<typeof getWindow>) => w.unmaximize(), undefined],
+    ["startDragging", (w: ReturnType<typeof getWindow>) => w.startDragging(), undefined],
+    ["setResizable", (w: ReturnType<typeof getWindow>) => w.setResizable(false), false],
+    ["setFullscreen", (w: ReturnType<typeof getWindow>) => w.setFullscreen(true), true],
     [
       "setSize",
-      (w: ReturnType<typeof getWindow>) =>
-        w.setSize({ width: 600, height: 350 }),
+      (w: ReturnType<typeof getWindow>) => w.setSize({ width: 600, height: 350 }),
       { width: 600, height: 350 },
     ],
     ["setZoom", (w: ReturnType<typeof getWindow>) => w.setZoom(1.25), 1.25],
-    [
-      "setTitle",
-      (w: ReturnType<typeof getWindow>) => w.setTitle("Go to"),
-      "Go to",
-    ],
-  ])(
-    "%s sends a window.op for the named window",
-    async (action, run, value) => {
-      const done = run(getWindow("partners"));
-      expect(host.last()).toEqual({
-        v: 1,
-        id: host.last().id,
-        op: "window.op",
-        label: "partners",
-        action,
-        value,
-      });
-      host.reply(host.last().id, null);
-      await expect(done).resolves.toBeUndefined();
-    },
-  );
+    ["setTitle", (w: ReturnType<typeof getWindow>) => w.setTitle("Go to"), "Go to"],
+  ])("%s sends a window.op for the named window", async (action, run, value) => {
+    const done = run(getWindow("partners"));
+    expect(host.last()).toEqual({
+      v: 1,
+      id: host.last().id,
+      op: "window.op",
+      label: "partners",
+      action,
+      value,
+    });
+    host.reply(host.last().id, null);
+    await expect(done).resolves.toBeUndefined();
+  });
 
   it("acts on the calling window without naming it", async () => {
     const done = currentWindow().hide();
@@ -340,12 +303,8 @@ describe("windows", () => {
     opening.onFailed(failed);
     opening.onCreated(created);
     host.fail(host.last().id, "a window labelled goto is already open");
-    await expect(opening.created).rejects.toThrow(
-      "a window labelled goto is already open",
-    );
-    expect(failed).toHaveBeenCalledWith(
-      "a window labelled goto is already open",
-    );
+    await expect(opening.created).rejects.toThrow("a window labelled goto is already open");
+    expect(failed).toHaveBeenCalledWith("a window labelled goto is already open");
     expect(created).not.toHaveBeenCalled();
   });
 });
@@ -361,9 +320,7 @@ describe("events", () => {
     host.event("single-instance", { args: ["--profile", "x"], cwd: "/" });
     stopFirst();
     host.event("single-instance", { args: [], cwd: "/tmp" });
-    expect(first.mock.calls).toEqual([
-      [{ args: ["--profile", "x"], cwd: "/" }],
-    ]);
+    expect(first.mock.calls).toEqual([[{ args: ["--profile", "x"], cwd: "/" }]]);
     expect(second).toHaveBeenCalledTimes(2);
     expect(other).not.toHaveBeenCalled();
   });
@@ -381,33 +338,25 @@ describe("events", () => {
 });
 
 describe("dialogs drawn in the page", () => {
-  const dialog = () =>
-    document.querySelector<HTMLElement>("[role=dialog], [role=alertdialog]");
+  const dialog = () => document.querySelector<HTMLElement>("[role=dialog], [role=alertdialog]");
   const button = (label: string) =>
-    [...document.querySelectorAll("button")].find(
-      (b) => b.textContent === label,
-    ) as HTMLButtonElement;
+    [...document.querySelectorAll("button")].find((b) => b.textContent === label) as HTMLButtonElement;
 
   it.each([
     ["Ok", true],
     ["Cancel", false],
-  ])(
-    "confirm shows title, message and default buttons; %s answers %s",
-    async (label, answer) => {
-      const asked = confirm("Leave playback?", {
-        title: "Korvane® Cloud Playback",
-      });
-      expect(dialog()?.textContent).toContain("Korvane® Cloud Playback");
-      expect(dialog()?.textContent).toContain("Leave playback?");
-      expect(
-        [...dialog()!.querySelectorAll("button")].map((b) => b.textContent),
-      ).toEqual(["Ok", "Cancel"]);
-      button(label).click();
-      await expect(asked).resolves.toBe(answer);
-      expect(dialog()).toBeNull();
-      expect(host.sent).toEqual([]);
-    },
-  );
+  ])("confirm shows title, message and default buttons; %s answers %s", async (label, answer) => {
+    const asked = confirm("Leave playback?", {
+      title: "Korvane® Cloud Playback",
+    });
+    expect(dialog()?.textContent).toContain("Korvane® Cloud Playback");
+    expect(dialog()?.textContent).toContain("Leave playback?");
+    expect([...dialog()!.querySelectorAll("button")].map((b) => b.textContent)).toEqual(["Ok", "Cancel"]);
+    button(label).click();
+    await expect(asked).resolves.toBe(answer);
+    expect(dialog()).toBeNull();
+    expect(host.sent).toEqual([]);
+  });
 
   it("uses the given labels and shows markup as text", async () => {
     const asked = confirm("<b>x</b>", {
@@ -436,8 +385,7 @@ describe("dialogs drawn in the page", () => {
 });
 
 describe("dialogs and notifications through the process", () => {
-  const dialog = () =>
-    document.querySelector("[role=dialog], [role=alertdialog]");
+  const dialog = () => document.querySelector("[role=dialog], [role=alertdialog]");
 
   it("asks the GTK backend for native dialogs", async () => {
     setTransport((host = new FakeTransport("gtk")));
@@ -499,18 +447,13 @@ describe("console forwarding", () => {
     ["info", "info"],
     ["warn", "warning"],
     ["error", "error"],
-  ] as const)(
-    "console.%s still prints and goes out as level %s",
-    (method, level) => {
-      const { c, seen } = fakeConsole();
-      installConsoleForwarding(c);
-      c[method]("depth", 1520.5, { unit: "m" });
-      expect(seen).toEqual([[method, ["depth", 1520.5, { unit: "m" }]]]);
-      expect(host.sent).toEqual([
-        { v: 1, op: "log", level, message: 'depth 1520.5 {"unit":"m"}' },
-      ]);
-    },
-  );
+  ] as const)("console.%s still prints and goes out as level %s", (method, level) => {
+    const { c, seen } = fakeConsole();
+    installConsoleForwarding(c);
+    c[method]("depth", 1520.5, { unit: "m" });
+    expect(seen).toEqual([[method, ["depth", 1520.5, { unit: "m" }]]]);
+    expect(host.sent).toEqual([{ v: 1, op: "log", level, message: 'depth 1520.5 {"unit":"m"}' }]);
+  });
 
   it("does not loop when sending a line prints again, nor fail without a process", () => {
     const { c, seen } = fakeConsole();

@@ -58,15 +58,8 @@ describe("drag regions", () => {
     ["search", 0, false],
     ["help", 0, false],
     ["content", 0, false],
-  ])(
-    "mousedown on #%s with button %i starts dragging: %s",
-    (id, button, drags) => {
-      document
-        .getElementById(id)!
-        .dispatchEvent(new MouseEvent("mousedown", { button, bubbles: true }));
-      expect(host.sent.map((f) => f.action)).toEqual(
-        drags ? ["startDragging"] : [],
-      );
-    },
-  );
+  ])("mousedown on #%s with button %i starts dragging: %s", (id, button, drags) => {
+    document.getElementById(id)!.dispatchEvent(new MouseEvent("mousedown", { button, bubbles: true }));
+    expect(host.sent.map((f) => f.action)).toEqual(drags ? ["startDragging"] : []);
+  });
 });

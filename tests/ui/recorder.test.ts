@@ -29,8 +29,6 @@ describe("recording of live records", () => {
   it("ignores what is not a record", () => {
     const store = createLiveValuesStore();
     store.getState().addNewPlotData("not a record");
-    expect(transport.sent.filter((f) => f.op === "store.record")).toHaveLength(
-      0,
-    );
+    expect(transport.sent.filter((f) => f.op === "store.record")).toHaveLength(0);
   });
 });

@@ -22,13 +22,10 @@ const failing = (mode: Route["mode"]): Route => ({
 });
 
 describe("router", () => {
-  it.each(["nonsense", "main", "", "constructor", "toString"])(
-    "renders nothing for label %j",
-    (label) => {
-      const { container } = render(<Router label={label} />);
-      expect(container.innerHTML).toBe("");
-    },
-  );
+  it.each(["nonsense", "main", "", "constructor", "toString"])("renders nothing for label %j", (label) => {
+    const { container } = render(<Router label={label} />);
+    expect(container.innerHTML).toBe("");
+  });
 
   it.each(Object.keys(routes).filter((label) => label !== "splashscreen"))(
     "loads the %s screen",
@@ -57,13 +54,7 @@ describe("router", () => {
   it("keeps the loading cover when a plain screen fails to load", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const reload = vi.fn();
-    render(
-      <Router
-        label="goto"
-        routes={{ goto: failing("plain") }}
-        reload={reload}
-      />,
-    );
+    render(<Router label="goto" routes={{ goto: failing("plain") }} reload={reload} />);
     await waitFor(() => expect(error).toHaveBeenCalled());
     expect(screen.getByAltText("Korvane®")).toBeTruthy();
     expect(reload).not.toHaveBeenCalled();
@@ -75,16 +66,8 @@ describe("router", () => {
     for (let attempt = 1; attempt <= MAX_RELOADS + 1; attempt++) {
       // Each attempt stands for a fresh page after the reload.
       const route = failing("reload-on-failure");
-      render(
-        <Router
-          label="partners"
-          routes={{ partners: route }}
-          reload={reload}
-        />,
-      );
-      await waitFor(() =>
-        expect(error.mock.calls.length).toBeGreaterThanOrEqual(attempt),
-      );
+      render(<Router label="partners" routes={{ partners: route }} reload={reload} />);
+      await waitFor(() => expect(error.mock.calls.length).toBeGreaterThanOrEqual(attempt));
       cleanup();
     }
     expect(reload).toHaveBeenCalledTimes(MAX_RELOADS);
@@ -99,18 +82,10 @@ describe("router", () => {
       mode: "reload-on-failure",
     };
     sessionStorage.setItem("farnook.reloads.partners", String(MAX_RELOADS));
-    render(
-      <Router label="partners" routes={{ partners: ok }} reload={reload} />,
-    );
+    render(<Router label="partners" routes={{ partners: ok }} reload={reload} />);
     await screen.findByText("fine");
     cleanup();
-    render(
-      <Router
-        label="partners"
-        routes={{ partners: failing("reload-on-failure") }}
-        reload={reload}
-      />,
-    );
+    render(<Router label="partners" routes={{ partners: failing("reload-on-failure") }} reload={reload} />);
     await waitFor(() => expect(reload).toHaveBeenCalledTimes(1));
   });
 });

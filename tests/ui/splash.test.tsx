@@ -3,12 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { setTransport } from "../../ui/src/host";
 import Splash from "../../ui/src/frame/Splash";
-import {
-  INITIAL_SPLASH,
-  SPLASH_MESSAGES,
-  nextSplashState,
-  splashLine,
-} from "../../ui/src/frame/splashState";
+import { INITIAL_SPLASH, SPLASH_MESSAGES, nextSplashState, splashLine } from "../../ui/src/frame/splashState";
 import { FakeTransport } from "./fakeTransport";
 
 const sequence = (...values: number[]) => {
@@ -21,20 +16,15 @@ describe("splash tick", () => {
     ["lowest draws", [0, 0], 10, 0],
     ["highest draws", [0.999999, 0.999999], 100, 8],
     ["a middle draw", [0.5, 0.5], 55, 4],
-  ])(
-    "%s give percentage %i and message %i",
-    (_, draws, percentage, messageIndex) => {
-      expect(nextSplashState(INITIAL_SPLASH, sequence(...draws))).toEqual({
-        percentage,
-        messageIndex,
-      });
-    },
-  );
+  ])("%s give percentage %i and message %i", (_, draws, percentage, messageIndex) => {
+    expect(nextSplashState(INITIAL_SPLASH, sequence(...draws))).toEqual({
+      percentage,
+      messageIndex,
+    });
+  });
 
   it("never lowers the percentage, but still changes the message", () => {
-    expect(
-      nextSplashState({ messageIndex: 3, percentage: 80 }, sequence(0.1, 0.9)),
-    ).toEqual({
+    expect(nextSplashState({ messageIndex: 3, percentage: 80 }, sequence(0.1, 0.9))).toEqual({
       percentage: 80,
       messageIndex: 8,
     });
@@ -55,9 +45,7 @@ describe("splash tick", () => {
   });
 
   it("reads as message, blank, percentage and %", () => {
-    expect(splashLine({ messageIndex: 2, percentage: 57 })).toBe(
-      "Reading preferences... 57%",
-    );
+    expect(splashLine({ messageIndex: 2, percentage: 57 })).toBe("Reading preferences... 57%");
     expect(SPLASH_MESSAGES).toHaveLength(9);
   });
 });
@@ -77,10 +65,7 @@ describe("splash screen", () => {
     vi.restoreAllMocks();
   });
 
-  const ops = () =>
-    host.sent.map((f) =>
-      f.op === "command" ? `command:${String(f.name)}` : f.op,
-    );
+  const ops = () => host.sent.map((f) => (f.op === "command" ? `command:${String(f.name)}` : f.op));
 
   it("shows its window, updates once a second and opens the playback window once", async () => {
     vi.spyOn(Math, "random").mockReturnValue(0.5);
@@ -91,9 +76,7 @@ describe("splash screen", () => {
     );
     expect(host.sent[0]).toMatchObject({ op: "window.op", action: "show" });
     expect(host.sent[0]).not.toHaveProperty("label");
-    expect(
-      screen.getByText("Please wait...initializing application 10%"),
-    ).toBeTruthy();
+    expect(screen.getByText("Please wait...initializing application 10%")).toBeTruthy();
 
     act(() => vi.advanceTimersByTime(1000));
     expect(screen.getByText("Done sorting font list... 55%")).toBeTruthy();

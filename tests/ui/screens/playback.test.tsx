@@ -2,11 +2,7 @@ import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { setTransport } from "../../../ui/src/host";
-import {
-  APP_INFO_DEFAULTS,
-  APP_INFO_STORAGE_KEY,
-  useAppInfoStore,
-} from "../../../ui/src/frame/appInfoStore";
+import { APP_INFO_DEFAULTS, APP_INFO_STORAGE_KEY, useAppInfoStore } from "../../../ui/src/frame/appInfoStore";
 import { useLiveValuesStore } from "../../../ui/src/history/liveValuesStore";
 import PlaybackAvailable from "../../../ui/src/history/PlaybackAvailable";
 import CloudPlaybackLearnMore from "../../../ui/src/history/CloudPlaybackLearnMore";
@@ -27,23 +23,18 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const storedApp = () =>
-  JSON.parse(localStorage.getItem(APP_INFO_STORAGE_KEY) ?? "{}").state;
+const storedApp = () => JSON.parse(localStorage.getItem(APP_INFO_STORAGE_KEY) ?? "{}").state;
 
 describe("playback availability screen", () => {
   it("clears the live plot data when it opens", () => {
-    const reset = vi
-      .spyOn(useLiveValuesStore.getState(), "resetPlotData")
-      .mockImplementation(() => {});
+    const reset = vi.spyOn(useLiveValuesStore.getState(), "resetPlotData").mockImplementation(() => {});
     render(<PlaybackAvailable />);
     expect(reset).toHaveBeenCalled();
   });
 
   it("stores the chosen duration as a number and shows it", () => {
     render(<PlaybackAvailable />);
-    const list = screen.getByLabelText<HTMLSelectElement>(
-      /Cloud playback duration/,
-    );
+    const list = screen.getByLabelText<HTMLSelectElement>(/Cloud playback duration/);
     expect(list.selectedOptions[0].textContent).toBe("24 hours ago");
     expect(storedApp().availablePlaybackDataDuration).toBe(48);
 
@@ -101,14 +92,8 @@ describe("playback availability screen", () => {
       path: "c:/addons/cloudstorage-x86_64-pc-windows-msvc",
     });
     const create = only(host, "window.create", { label: "welcome" });
-    await refuse(
-      host,
-      start,
-      "Failed to execute the Dedov Eraz Odadera: No such file or directory",
-    );
-    expect(String(error.mock.calls[0][0])).toContain(
-      "No such file or directory",
-    );
+    await refuse(host, start, "Failed to execute the Dedov Eraz Odadera: No such file or directory");
+    expect(String(error.mock.calls[0][0])).toContain("No such file or directory");
     await answer(host, create, null);
     only(host, "window.op", { action: "close" });
   });
@@ -116,9 +101,7 @@ describe("playback availability screen", () => {
   it("Learn more opens the explanation window", () => {
     render(<PlaybackAvailable />);
     fireEvent.click(screen.getByText("Learn more"));
-    expect(
-      only(host, "window.create", { label: "cloudplaybacklearnmore" }).options,
-    ).toEqual({
+    expect(only(host, "window.create", { label: "cloudplaybacklearnmore" }).options).toEqual({
       url: "./../index.html",
       title: "Learn about Cloud Storage and Playback",
       width: 600,
@@ -135,19 +118,11 @@ describe("playback availability screen", () => {
 
 describe("explanation window", () => {
   it("drags from anywhere and closes with its button", () => {
-    setTransport(
-      (host = new FakeTransport("browser", "cloudplaybacklearnmore")),
-    );
+    setTransport((host = new FakeTransport("browser", "cloudplaybacklearnmore")));
     render(<CloudPlaybackLearnMore />);
-    expect(screen.getByRole("heading").textContent).toBe(
-      "About Cloud Storage & Playback",
-    );
-    expect(screen.getByRole("main").hasAttribute("data-drag-region")).toBe(
-      true,
-    );
+    expect(screen.getByRole("heading").textContent).toBe("About Cloud Storage & Playback");
+    expect(screen.getByRole("main").hasAttribute("data-drag-region")).toBe(true);
     fireEvent.click(screen.getByRole("button", { name: "Close" }));
-    expect(only(host, "window.op", { action: "close" })).not.toHaveProperty(
-      "label",
-    );
+    expect(only(host, "window.op", { action: "close" })).not.toHaveProperty("label");
   });
 });

@@ -14,8 +14,7 @@ async function fresh(label: string) {
   setTransport((host = new FakeTransport("browser", label)));
   return {
     Decoil: (await import("../../../ui/src/frame/Decoil")).default,
-    reloadDashboard: (await import("../../../ui/src/frame/restart"))
-      .reloadDashboard,
+    reloadDashboard: (await import("../../../ui/src/frame/restart")).reloadDashboard,
   };
 }
 
@@ -76,9 +75,7 @@ describe("decoil window", () => {
     act(() => vi.advanceTimersByTime(1999));
     expect(frames(host, "window.op", { action: "close" })).toEqual([]);
     await act(async () => vi.advanceTimersByTime(1));
-    expect(only(host, "window.op", { action: "close" })).not.toHaveProperty(
-      "label",
-    );
+    expect(only(host, "window.op", { action: "close" })).not.toHaveProperty("label");
   });
 
   it("a dashboard that cannot be made is logged, and decoil still closes", async () => {
@@ -87,9 +84,7 @@ describe("decoil window", () => {
     render(<Decoil />);
     act(() => vi.advanceTimersByTime(3000));
     await refuse(host, only(host, "window.create"), "no display");
-    expect(error.mock.calls.map((c) => String(c[0]))).toContain(
-      "An error occurred: no display",
-    );
+    expect(error.mock.calls.map((c) => String(c[0]))).toContain("An error occurred: no display");
     expect(frames(host, "window.op", { action: "maximize" })).toEqual([]);
     await act(async () => vi.advanceTimersByTime(2000));
     only(host, "window.op", { action: "close" });
@@ -115,20 +110,14 @@ describe("dashboard reload", () => {
     act(() => vi.advanceTimersByTime(1999));
     expect(frames(host, "window.op")).toEqual([]);
     act(() => vi.advanceTimersByTime(1));
-    expect(only(host, "window.op", { action: "close" })).not.toHaveProperty(
-      "label",
-    );
+    expect(only(host, "window.op", { action: "close" })).not.toHaveProperty("label");
   });
 
   it("keeps the dashboard when decoil cannot be opened, so the program does not end", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const { reloadDashboard } = await fresh("dashboard");
     reloadDashboard();
-    await refuse(
-      host,
-      only(host, "window.create"),
-      "window decoil is already open",
-    );
+    await refuse(host, only(host, "window.create"), "window decoil is already open");
     act(() => vi.advanceTimersByTime(10000));
     expect(frames(host, "window.op")).toEqual([]);
     expect(String(error.mock.calls[0][0])).toContain("already open");

@@ -30,10 +30,7 @@ function engine(voiceNames: string[]) {
 
 describe("speaking", () => {
   it("uses the voice with exactly the stored name, at volume 1 and rate 1", () => {
-    const { env, spoken } = engine([
-      "Microsoft Zira",
-      "Microsoft David - English (United States)",
-    ]);
+    const { env, spoken } = engine(["Microsoft Zira", "Microsoft David - English (United States)"]);
     speak("Hello rig.", "Microsoft David - English (United States)", env);
     expect(spoken).toHaveLength(1);
     expect(spoken[0]).toMatchObject({
@@ -46,11 +43,7 @@ describe("speaking", () => {
 
   it.each([
     ["a voice that is not installed", ["Microsoft Zira"], "Microsoft David"],
-    [
-      "a name that only starts the same",
-      ["Microsoft David - English (United States)"],
-      "Microsoft David",
-    ],
+    ["a name that only starts the same", ["Microsoft David - English (United States)"], "Microsoft David"],
   ])("stays silent for %s", (_, installed, wanted) => {
     const { env, spoken } = engine(installed);
     speak("Hello rig.", wanted, env);

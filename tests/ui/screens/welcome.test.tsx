@@ -1,32 +1,16 @@
 import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import {
-  act,
-  cleanup,
-  fireEvent,
-  render,
-  screen,
-} from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { setTransport } from "../../../ui/src/host";
-import {
-  APP_INFO_DEFAULTS,
-  APP_INFO_STORAGE_KEY,
-  useAppInfoStore,
-} from "../../../ui/src/frame/appInfoStore";
+import { APP_INFO_DEFAULTS, APP_INFO_STORAGE_KEY, useAppInfoStore } from "../../../ui/src/frame/appInfoStore";
 import { WELL_DEFAULTS, useWellStore } from "../../../ui/src/frame/wellStore";
-import {
-  ALARM_DEFAULTS,
-  useAlarmStore,
-} from "../../../ui/src/alarms/alarmStore";
+import { ALARM_DEFAULTS, useAlarmStore } from "../../../ui/src/alarms/alarmStore";
 import {
   CHART_CONFIG_DEFAULTS,
   SCREEN_ROLES,
   useChartConfigStore,
 } from "../../../ui/src/charts/chartConfigStore";
-import {
-  LIVE_VALUES_DEFAULTS,
-  useLiveValuesStore,
-} from "../../../ui/src/history/liveValuesStore";
+import { LIVE_VALUES_DEFAULTS, useLiveValuesStore } from "../../../ui/src/history/liveValuesStore";
 import { CLIENT_ID_PATTERN } from "../../../ui/src/frame/welcomeRules";
 import Welcome from "../../../ui/src/frame/Welcome";
 import { FakeTransport } from "../fakeTransport";
@@ -52,8 +36,7 @@ beforeEach(() => {
   vi.stubGlobal("SpeechSynthesisUtterance", Utterance);
   vi.stubGlobal("speechSynthesis", {
     getVoices: () => [{ name: "David" }, { name: "Zira" }],
-    speak: (u: Utterance) =>
-      spoken.push({ text: u.text, voice: u.voice?.name ?? "" }),
+    speak: (u: Utterance) => spoken.push({ text: u.text, voice: u.voice?.name ?? "" }),
     addEventListener: () => {},
   });
 });
@@ -61,17 +44,14 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   // Dialogs drawn in the page live outside the rendered tree.
-  for (const overlay of document.querySelectorAll(".host-dialog-overlay"))
-    overlay.remove();
+  for (const overlay of document.querySelectorAll(".host-dialog-overlay")) overlay.remove();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
 });
 
 const app = () => useAppInfoStore.getState();
-const storedApp = () =>
-  JSON.parse(localStorage.getItem(APP_INFO_STORAGE_KEY) ?? "{}").state;
-const click = (name: string) =>
-  fireEvent.click(screen.getByRole("button", { name }));
+const storedApp = () => JSON.parse(localStorage.getItem(APP_INFO_STORAGE_KEY) ?? "{}").state;
+const click = (name: string) => fireEvent.click(screen.getByRole("button", { name }));
 const type = (label: string, value: string) =>
   fireEvent.change(screen.getByLabelText(label), { target: { value } });
 
@@ -88,11 +68,8 @@ describe("welcome on opening", () => {
       method: "GET",
     });
     expect(storedApp().unique_client_identifier).toMatch(CLIENT_ID_PATTERN);
-    for (const role of SCREEN_ROLES)
-      expect(useChartConfigStore.getState()[role.field]).toHaveLength(1);
-    expect(spoken).toEqual([
-      { text: "Please login as a valid rig personnel.", voice: "Zira" },
-    ]);
+    for (const role of SCREEN_ROLES) expect(useChartConfigStore.getState()[role.field]).toHaveLength(1);
+    expect(spoken).toEqual([{ text: "Please login as a valid rig personnel.", voice: "Zira" }]);
   });
 
   it("asks nothing when the stored logger address is no plain host", () => {
@@ -135,11 +112,7 @@ describe("welcome on opening", () => {
       },
       "demo",
     ],
-    [
-      "an error page",
-      { status: 502, headers: {}, body: "Bad Gateway" },
-      "demo",
-    ],
+    ["an error page", { status: 502, headers: {}, body: "Bad Gateway" }, "demo"],
     ["no answer at all", null, "demo"],
   ])("well info with %s leaves well_id %j", async (_, reply, wellId) => {
     render(<Welcome />);
@@ -155,9 +128,7 @@ describe("welcome on opening", () => {
     useWellStore.getState().setSelectedPersonnel("Driller 1");
     render(<Welcome />);
     expect(useChartConfigStore.getState().current_screen_name).toBe("driller1");
-    expect(useLiveValuesStore.getState().active_rop_selector).toBe(
-      "average_rop",
-    );
+    expect(useLiveValuesStore.getState().active_rop_selector).toBe("average_rop");
     expect(app().zoom_factor).toBe(1.1);
   });
 });
@@ -192,9 +163,7 @@ describe("identity", () => {
     render(<Welcome />);
     spoken.length = 0;
     click("Edit Config");
-    expect(
-      screen.getByLabelText<HTMLInputElement>("Email Address*").placeholder,
-    ).toBe("ada@rig.com");
+    expect(screen.getByLabelText<HTMLInputElement>("Email Address*").placeholder).toBe("ada@rig.com");
     type("Rig Transmission ID*", "Tx-2");
     click("Save Configuration");
     expect(storedApp()).toMatchObject({
@@ -203,9 +172,7 @@ describe("identity", () => {
       transmission_id: "Tx-2",
     });
     expect(spoken).toEqual([]);
-    expect(
-      screen.queryByRole("button", { name: "Save Configuration" }),
-    ).toBeNull();
+    expect(screen.queryByRole("button", { name: "Save Configuration" })).toBeNull();
     expect(screen.getByText("Tx-2")).toBeTruthy();
   });
 
@@ -219,12 +186,8 @@ describe("identity", () => {
       full_name: "Ada",
       email_address: "ada@rig.com",
     });
-    expect(
-      screen.getByLabelText<HTMLInputElement>("Email Address*").value,
-    ).toBe("bo@rig");
-    expect(screen.getByLabelText<HTMLInputElement>("Your name").value).toBe(
-      "Bo",
-    );
+    expect(screen.getByLabelText<HTMLInputElement>("Email Address*").value).toBe("bo@rig");
+    expect(screen.getByLabelText<HTMLInputElement>("Your name").value).toBe("Bo");
   });
 
   it("Back leaves without saving", () => {
@@ -280,20 +243,14 @@ describe("monitor live rig activities", () => {
         action: "startDragging",
       }),
     ).toHaveLength(2);
-    expect(only(host, "window.op", { action: "close" })).not.toHaveProperty(
-      "label",
-    );
+    expect(only(host, "window.op", { action: "close" })).not.toHaveProperty("label");
   });
 
   it("logs a dashboard that cannot be made and stays", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     render(<Welcome />);
     click("Monitor Live Rig Activities");
-    await refuse(
-      host,
-      only(host, "window.create"),
-      "window dashboard is already open",
-    );
+    await refuse(host, only(host, "window.create"), "window dashboard is already open");
     expect(error.mock.calls.map((c) => String(c[0]))).toContain(
       "An error occurred: window dashboard is already open",
     );
@@ -309,9 +266,7 @@ describe("clear data", () => {
     const dialog = screen.getByRole("alertdialog");
     expect(dialog.textContent).toContain("Clear Playback Data?");
     expect(dialog.textContent).toContain("Clear Data?");
-    await act(async () =>
-      fireEvent.click(screen.getByRole("button", { name: button })),
-    );
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: button })));
   }
 
   it("Cancel starts nothing", async () => {
@@ -330,9 +285,7 @@ describe("clear data", () => {
     expect(only(host, "worker.post", { worker: 7 }).data).toEqual({
       clear: true,
     });
-    await act(async () =>
-      host.event("worker.message", { worker: 7, data: "Done!" }),
-    );
+    await act(async () => host.event("worker.message", { worker: 7, data: "Done!" }));
     only(host, "worker.terminate", { worker: 7 });
     expect(log).toHaveBeenCalledWith("Cache cleared successfully!");
     expect(status()).toBe("You're online!");
@@ -345,20 +298,11 @@ describe("clear data", () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     render(<Welcome />);
     await confirmWith("Clear");
-    await refuse(
-      host,
-      only(host, "worker.start"),
-      "unknown worker kind: clear_data",
-    );
+    await refuse(host, only(host, "worker.start"), "unknown worker kind: clear_data");
     expect(status()).toBe("You're online!");
     expect(screen.queryByRole("dialog")).toBeNull();
-    expect(String(error.mock.calls.at(-1)?.[0])).toContain(
-      "unknown worker kind: clear_data",
-    );
-    expect(
-      screen.getByRole<HTMLButtonElement>("button", { name: "Clear Data" })
-        .disabled,
-    ).toBe(false);
+    expect(String(error.mock.calls.at(-1)?.[0])).toContain("unknown worker kind: clear_data");
+    expect(screen.getByRole<HTMLButtonElement>("button", { name: "Clear Data" }).disabled).toBe(false);
   });
 });
 

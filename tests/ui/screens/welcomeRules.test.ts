@@ -12,10 +12,7 @@ import {
   wellIdFromAnswer,
   wellInfoUrl,
 } from "../../../ui/src/frame/welcomeRules";
-import {
-  DURATION_CHOICES,
-  shownDuration,
-} from "../../../ui/src/history/playbackChoices";
+import { DURATION_CHOICES, shownDuration } from "../../../ui/src/history/playbackChoices";
 
 describe("e-mail address check", () => {
   it.each([
@@ -44,13 +41,7 @@ describe("save configuration", () => {
   const none = { full_name: "", email_address: "", transmission_id: "" };
 
   it.each([
-    [
-      "empty inputs keep the stored values and ask for nothing",
-      none,
-      stored,
-      [],
-      stored,
-    ],
+    ["empty inputs keep the stored values and ask for nothing", none, stored, [], stored],
     [
       "typed values are stored as typed, not lower-cased",
       { full_name: "Bo", email_address: "Bo@Rig.COM", transmission_id: "tx-9" },
@@ -69,10 +60,7 @@ describe("save configuration", () => {
       "nothing typed and nothing stored: both prompts, nothing stored",
       none,
       none,
-      [
-        "Please provide an email address",
-        "Please enter the Rig Transmission ID",
-      ],
+      ["Please provide an email address", "Please enter the Rig Transmission ID"],
       null,
     ],
     [
@@ -113,11 +101,8 @@ describe("client identifier", () => {
   beforeEach(() => localStorage.clear());
 
   it("is farnook_ and 8 lower-case hex digits", () => {
-    expect(newClientIdentifier((b) => b.set([0, 255, 16, 171]))).toBe(
-      "farnook_00ff10ab",
-    );
-    for (let i = 0; i < 50; i++)
-      expect(newClientIdentifier()).toMatch(CLIENT_ID_PATTERN);
+    expect(newClientIdentifier((b) => b.set([0, 255, 16, 171]))).toBe("farnook_00ff10ab");
+    for (let i = 0; i < 50; i++) expect(newClientIdentifier()).toMatch(CLIENT_ID_PATTERN);
   });
 
   it("is made once and kept by every later window", () => {

@@ -195,13 +195,11 @@ describe("setAlias", () => {
 describe("gauge configuration from the logger", () => {
   it("reads each range as a number, keeps ranges it does not send and survives a restart", () => {
     const store = createGaugeStore();
-    store
-      .getState()
-      .setGaugeConfig({
-        pump_pressure_gauge_max: 5000,
-        hookload_gauge_max: "650",
-        rotary_rpm_gauge_min: "x",
-      });
+    store.getState().setGaugeConfig({
+      pump_pressure_gauge_max: 5000,
+      hookload_gauge_max: "650",
+      rotary_rpm_gauge_min: "x",
+    });
     const state = createGaugeStore().getState();
     expect(state.pump_pressure_gauge_max).toBe(5000);
     expect(state.hookload_gauge_max).toBe(650);
