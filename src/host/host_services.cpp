@@ -43,13 +43,13 @@ CommandResult perform(const boost::json::object& request) {
         return {"http.request refused: " + text + " is outside the allowed scope", nullptr};
     auto parsed = boost::urls::parse_absolute_uri(text);
 
-    farnook::http::Exchange spec;
-    spec.tls = parsed->scheme_id() == boost::urls::scheme::https;
-    spec.host = std::string(parsed->encoded_host());
+    farnook::http::Exchange exchange;
+    exchange.tls = parsed->scheme_id() == boost::urls::scheme::https;
+    exchange.host = std::string(parsed->encoded_host());
     // An IPv6 literal comes bracketed; the resolver wants it bare.
-    if (spec.host.size() > 2 && spec.host.front() == '[')
-        spec.host = spec.host.substr(1, spec.host.size() - 2);
-    spec.port = parsed->has_port() ? std::string(parsed->port()) : (spec.tls ? "443" : "80");
+    if (exchange.host.size() > 2 && exchange.host.front() == '[')
+        exchange.host = exchange.host.substr(1, exchange.host.size() - 2);
+    exchange.port = parsed->has_port() ? std::string(parsed->port()) : (exchange.tls ? "443" : "80");
     std::string target = std::string(parsed->encoded_target());
     if (target.empty()) target = "/";
 
@@ -57,7 +57,7 @@ CommandResult perform(const boost::json::object& request) {
     if (const auto* m = request.if_contains("method"); m && m->is_string())
         method = std::string(m->get_string());
     auto verb = http::string_to_verb(method);
-    auto& req = spec.request;
+    auto& req = exchange.request;
     if (verb == http::verb::unknown)
         req.method_string(method);
     else
@@ -78,7 +78,7 @@ CommandResult perform(const boost::json::object& request) {
 
     asio::io_context io;
     CommandResult result{"http.request failed: no answer", nullptr};
-    asio::co_spawn(io, farnook::http::send(std::move(spec)),
+    asio::co_spawn(io, farnook::http::send(std::move(exchange)),
                    [&](std::exception_ptr error, http::response<http::string_body> response) {
                        if (error) {
                            try {

@@ -191,14 +191,14 @@ protected:
 
     // Starts a worker of the kind with the service's ports and no pauses, and sends it the job.
     template <class W>
-    workers::WorkerId run(const history::LocalDataPorts& ports, long duration) {
+    workers::WorkerId run(const history::LocalDataPorts& ports, long duration, const char* well = kWell) {
         history::DownloadOptions options{ports, std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
         workers::registerWorkerKind("test_download", [options] { return std::make_unique<W>(options); });
         std::string error;
         auto id = runtime->start("dashboard", "test_download", error);
         EXPECT_NE(id, 0u) << error;
         runtime->post("dashboard", id,
-                      json::object{{"data", json::object{{"wellid", kWell},
+                      json::object{{"data", json::object{{"wellid", well},
                                                          {"mongo", history::encodeComponent(kMongo)},
                                                          {"duration", duration}}}});
         return id;
@@ -307,6 +307,41 @@ TEST_P(HistoryWalk, WalksBackWindowByWindowStoringWhatTheServiceHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalRecords, HistoryWalk, ::testing::Values(10, 11));
+
+// How a walk ends: D = 0 visits two windows; empty answers (`result` false) end it with an error, at once
+// when their count reaches D.
+TEST_F(LocalDataService, WalkEndsAfterAtMostTwoMoreWindowsThanTheDuration) {
+    struct Case {
+        const char* well;
+        long duration;
+        std::size_t windows;
+        bool withError;
+    };
+    auto service = startService(history_);
+    for (const Case& c : {Case{kWell, 0, 2, false}, Case{"no-such-well", 0, 1, true},
+                          Case{"no-such-well", 2, 2, true}, Case{"no-such-well", 3, 3, true}}) {
+        SCOPED_TRACE(std::string(c.well) + " D=" + std::to_string(c.duration));
+        for (Inbox* inbox : {&page, &bus}) {
+            std::lock_guard lock(inbox->mutex);
+            inbox->items.clear();
+        }
+        run<history::HistoryDownloadWorker>(service.ports, c.duration, c.well);
+        ASSERT_TRUE(page.waitFor([](auto& o) { return isEvent(o, "worker.closed"); }));
+        auto posts = onChannel("download_playback");
+        ASSERT_EQ(posts.size(), c.windows + 1);
+        for (std::size_t i = 0; i < c.windows; ++i) {
+            EXPECT_EQ(posts[i].at("fetch_count"), i);
+            EXPECT_EQ(posts[i].at("call_api_server"), true);
+        }
+        EXPECT_EQ(posts.back().at("action"), "self_close");
+        auto events = page.snapshot();
+        EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](auto& o) {
+            return isEvent(o, "worker.message") &&
+                   o.at("payload").at("data") ==
+                       json::object{{"completed", "true"}, {"with_error", c.withError}};
+        }));
+    }
+}
 
 // A service answering with a failure status, or none at all: the worker stops with the error, stores
 // nothing and never says self_close.
