@@ -11,7 +11,7 @@ apt_packages=(
   libpaho-mqtt-dev libssl-dev zlib1g-dev libsqlite3-dev libbrotli-dev
   libspdlog-dev libcli11-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-format
+  clang-format clang libclang-rt-14-dev
   chromium xvfb xauth x11-apps imagemagick dbus-x11 openssl
   fonts-dejavu-core python3
 )
