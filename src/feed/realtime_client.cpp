@@ -429,8 +429,10 @@ void RealtimeClient::lost(const std::shared_ptr<Session>& s, const std::string& 
     // A lost connection is tried again at once, unless it was lost again within one retry period.
     if (was && now - lastImmediate_ >= options_.retryPeriod) {
         lastImmediate_ = now;
-        asio::post(io_, [this] {
-            if (!session_ && !fatal_) connect();
+        // A timer, not a bare post: destroying the client cancels it.
+        retry_.expires_after(std::chrono::milliseconds(0));
+        retry_.async_wait([this](const boost::system::error_code& ec) {
+            if (!ec && !session_ && !fatal_) connect();
         });
         return;
     }
