@@ -39,46 +39,48 @@ bool deriveKey(const std::string& passphrase, const unsigned char* salt, KeyIv& 
                           static_cast<int>(passphrase.size()), 1, out.key.data(), out.iv.data()) == 32;
 }
 
-int base64Value(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
+// Base64 alphabet values; 64 marks '=', 255 anything else.
+constexpr std::array<unsigned char, 256> kBase64Values = [] {
+    std::array<unsigned char, 256> t{};
+    t.fill(255);
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (unsigned char i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = i;
+    t['='] = 64;
+    return t;
+}();
 
 // Strict Base64 (line breaks allowed, as `openssl enc -a` wraps lines); false on any other character.
+// Payloads arrive every second or faster: decode in one pass into a buffer sized once.
 bool base64Decode(std::string_view in, std::string& out) {
-    std::string clean;
-    clean.reserve(in.size());
-    for (char c : in) {
-        if (c == '\n' || c == '\r') continue;
-        clean.push_back(c);
-    }
-    if (clean.empty() || clean.size() % 4 != 0) return false;
-    std::size_t pad = 0;
-    if (clean.back() == '=') ++pad;
-    if (clean.size() >= 2 && clean[clean.size() - 2] == '=') ++pad;
-    out.clear();
-    out.reserve(clean.size() / 4 * 3);
-    for (std::size_t i = 0; i < clean.size(); i += 4) {
-        const bool last = i + 4 == clean.size();
-        std::uint32_t quad = 0;
-        for (std::size_t j = 0; j < 4; ++j) {
-            const unsigned char c = static_cast<unsigned char>(clean[i + j]);
-            int v = base64Value(c);
-            if (v < 0) {
-                if (!(last && c == '=' && j >= 4 - pad)) return false;
-                v = 0;
-            }
-            quad = (quad << 6) | static_cast<std::uint32_t>(v);
+    out.resize(in.size() / 4 * 3 + 3);
+    auto* dst = reinterpret_cast<unsigned char*>(out.data());
+    std::size_t written = 0, pad = 0;
+    std::uint32_t quad = 0;
+    int filled = 0;
+    for (char ch : in) {
+        const unsigned char v = kBase64Values[static_cast<unsigned char>(ch)];
+        if (v == 255) {
+            if (ch == '\n' || ch == '\r') continue;
+            return false;
         }
-        out.push_back(static_cast<char>((quad >> 16) & 0xff));
-        out.push_back(static_cast<char>((quad >> 8) & 0xff));
-        out.push_back(static_cast<char>(quad & 0xff));
+        if (v == 64) {  // '=' only at the end, at most two, in the last quad's last places
+            ++pad;
+            if (pad > 2 || filled < 2) return false;
+            quad <<= 6;
+        } else {
+            if (pad) return false;
+            quad = (quad << 6) | v;
+        }
+        if (++filled == 4) {
+            dst[written++] = static_cast<unsigned char>(quad >> 16);
+            dst[written++] = static_cast<unsigned char>(quad >> 8);
+            dst[written++] = static_cast<unsigned char>(quad);
+            quad = 0;
+            filled = 0;
+        }
     }
-    out.resize(out.size() - pad);
+    if (filled != 0 || written == 0) return false;
+    out.resize(written - pad);
     return true;
 }
 
