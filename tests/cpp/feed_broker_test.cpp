@@ -1,5 +1,6 @@
 // The feed worker against a real MQTT broker over WebSocket + TLS (tools/test-broker, aedes), with a
-// throwaway CA, messages published by the rig tools (tools/rig-simulator/publish.mjs).
+// throwaway CA, messages published by the rig tools (tools/rig-simulator/publish.mjs); and a run that
+// checks no secret of the settings file reaches the log file or the page.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,8 +11,10 @@
 #include <boost/json.hpp>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "bus/bus_hub.h"
+#include "common/log.h"
 #include "feed/feed_worker.h"
 #include "feed_test_support.h"
 #include "workers/worker_runtime.h"
@@ -116,6 +119,9 @@ struct FeedBroker : ::testing::Test {
     int port = 0;
     bus::BusHub hub;
     PageInbox page, comments;
+    std::vector<std::string> pageEvents;  // everything the runtime sent the page, serialized
+    std::mutex pageEventsMutex;
+    std::string password = kPassword, passphrase = kPass;
     std::unique_ptr<workers::WorkerRuntime> runtime;
 
     void SetUp() override {
@@ -140,8 +146,8 @@ struct FeedBroker : ::testing::Test {
     void startBroker(int wantedPort) {
         const json::object settings{{"broker_url", "wss://127.0.0.1:" + std::to_string(port) + "/mqtt"},
                                     {"broker_username", kUser},
-                                    {"broker_password", kPassword},
-                                    {"passphrase", kPass},
+                                    {"broker_password", password},
+                                    {"passphrase", passphrase},
                                     {"tx_id", "TX9"},
                                     {"wss_port", wantedPort},
                                     {"cert_file", (dir / "certs" / "server.pem").string()},
@@ -168,10 +174,14 @@ struct FeedBroker : ::testing::Test {
                 "\"\n[networks.Sembrin]\nhost = \"127.0.0.1\"\nport = " + std::to_string(port) + "\n");
     }
 
-    workers::WorkerId startFeed() {
+    workers::WorkerId startFeed(const char* type = "MQTT") {
         runtime = std::make_unique<workers::WorkerRuntime>(
             hub, workers::RuntimePaths{dir / "profile", dir / "feed.toml"},
             [this](const std::string&, const std::string& event, json::value payload) {
+                {
+                    std::lock_guard lock(pageEventsMutex);
+                    pageEvents.push_back(event + " " + json::serialize(payload));
+                }
                 if (event == "worker.message") page.push(payload.at("data"));
             });
         std::string error;
@@ -179,7 +189,7 @@ struct FeedBroker : ::testing::Test {
         EXPECT_NE(id, 0u) << error;
         runtime->post("dashboard", id,
                       json::object{{"action", "connect"},
-                                   {"type", "MQTT"},
+                                   {"type", type},
                                    {"data",
                                     {{"email_address", kEmail},
                                      {"tx_id", "TX9"},
@@ -268,5 +278,100 @@ TEST_F(FeedBroker, UntrustedCertificateNeverConnects) {
     for (const auto& v : page.snapshot()) {
         EXPECT_FALSE(isStatus(v, "mqtt_connected"));
         EXPECT_FALSE(v.is_string());
+    }
+}
+
+namespace {
+
+// Distinctive values, so that any trace of them in a log is found.
+constexpr const char* kSecretPassword = "BrokerPw-q8TzX1-only-here";
+constexpr const char* kSecretPassphrase = "Passphrase-Hv42Lm-only-here";
+constexpr const char* kRealtimeKeyName = "Kn7Rw2.Pz9QaB";
+constexpr const char* kRealtimeKeySecret = "RtSecret-Yd5Fj3-only-here";
+constexpr const char* kWrongPassword = "WrongPw-Mc6Gs8-only-here";
+
+struct FeedSecrets : FeedBroker {
+    FeedSecrets() {
+        password = kSecretPassword;
+        passphrase = kSecretPassphrase;
+    }
+    void writeSettings(const std::string& brokerPassword) {
+        feedtest::writeFile(
+            dir / "feed.toml",
+            "[broker]\nusername = \"" + std::string(kUser) + "\"\npassword = \"" + brokerPassword +
+                "\"\n[feed]\npassphrase = \"" + kSecretPassphrase + "\"\nca_bundle = \"" +
+                (dir / "certs" / "ca.pem").string() + "\"\n[realtime]\nkey = \"" + kRealtimeKeyName + ":" +
+                kRealtimeKeySecret +
+                // Port 1 on loopback refuses: the realtime path fails with the key in hand.
+                "\"\nhost = \"127.0.0.1:1\"\n[networks.Sembrin]\nhost = \"127.0.0.1\"\nport = " +
+                std::to_string(port) + "\n");
+    }
+    // The line of `text` that holds `secret`, for the failure message.
+    static std::string lineWith(const std::string& text, const std::string& secret) {
+        const auto at = text.find(secret);
+        if (at == std::string::npos) return {};
+        const auto start = text.rfind('\n', at);
+        return text.substr(start == std::string::npos ? 0 : start + 1,
+                           text.find('\n', at) - (start == std::string::npos ? 0 : start + 1));
+    }
+    // Waits (with a guard, not a timing assertion) until the log file holds `text`.
+    bool logReaches(const fs::path& file, const std::string& text) {
+        for (int i = 0; i < 300; ++i) {
+            if (feedtest::readFile(file).find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(FeedSecrets, NoSecretOfTheSettingsFileReachesALogOrThePage) {
+    const fs::path logFile = dir / "profile" / "logs" / "farnook.log";
+    log::openFile(dir / "profile" / "logs");
+    log::log("feed-secrets-test", "start of the run");
+
+    // Connect, data, a blocked user.
+    writeSettings(kSecretPassword);
+    startFeed();
+    ASSERT_TRUE(page.waitFor([](const json::value& v) { return isStatus(v, "mqtt_connected"); }))
+        << "never connected";
+    const std::string envelope = R"({"action":"well_data","data":{"well_id":"W9","measured_depth":2500.25}})";
+    publish("welldata", envelope);
+    ASSERT_TRUE(
+        page.waitFor([&](const json::value& v) { return v.is_string() && v.as_string() == envelope; }));
+    publish("users/remote/allowedusers", R"({"data":[{"email":"geologist@example.com","is_blocked":true}]})");
+    ASSERT_TRUE(page.waitFor([](const json::value& v) { return isStatus(v, "title"); }));
+    publish("welldata", envelope);
+    ASSERT_TRUE(logReaches(logFile, "is blocked"));
+    ASSERT_TRUE(logReaches(logFile, "NO PRESENCE INFO SENT"));
+
+    // The realtime path with the key, failing against a closed port.
+    runtime.reset();
+    startFeed("Ably");
+    ASSERT_TRUE(logReaches(logFile, "[Ably] - An error has occurred"));
+
+    // A wrong broker password: refused, then retried.
+    runtime.reset();
+    writeSettings(kWrongPassword);
+    const auto mark = page.snapshot().size();
+    startFeed();
+    ASSERT_TRUE(page.waitFor([](const json::value& v) { return isStatus(v, "mqtt_disconnected"); }, mark));
+    ASSERT_TRUE(logReaches(logFile, "[MQTT] - Reconnecting..."));
+    runtime.reset();
+
+    const std::string logged = feedtest::readFile(logFile);
+    ASSERT_NE(logged.find("start of the run"), std::string::npos);
+    std::string posted;
+    {
+        std::lock_guard lock(pageEventsMutex);
+        for (const auto& e : pageEvents) posted += e + "\n";
+    }
+    ASSERT_NE(posted.find("mqtt_connected"), std::string::npos);
+    for (const char* secret :
+         {kSecretPassword, kSecretPassphrase, kRealtimeKeyName, kRealtimeKeySecret, kWrongPassword}) {
+        EXPECT_EQ(logged.find(secret), std::string::npos) << "in the log file: " << lineWith(logged, secret);
+        EXPECT_EQ(posted.find(secret), std::string::npos)
+            << "posted to the page: " << lineWith(posted, secret);
     }
 }

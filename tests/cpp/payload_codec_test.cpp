@@ -1,4 +1,5 @@
-// The feed payload codec against payloads made by the real openssl command and Python's zlib.
+// The feed payload codec against payloads made by the real openssl command and Python's zlib, and by
+// crypto-js with Node's zlib (tools/lib/cryptojs-payload.mjs).
 #include "feed/payload_codec.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 using farnook::feed::CodecError;
 using farnook::feed::PayloadCodec;
 namespace json = boost::json;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -69,6 +71,37 @@ TEST(PayloadCodec, DecodesWhatOpensslAndZlibMade) {
         ASSERT_EQ(codec.decode(payload, decoded), CodecError::None);
         EXPECT_EQ(decoded, c.expected);
     }
+}
+
+TEST(PayloadCodec, CryptoJsPayloadsDecodeLikeOpensslOnes) {
+    const fs::path tools = fs::path(FARNOOK_SOURCE_DIR) / "tools";
+    if (!fs::exists(tools / "node_modules" / "crypto-js"))
+        GTEST_SKIP() << "tools/ has no node_modules (npm ci)";
+    const fs::path dir = feedtest::makeTempDir("farnook-cryptojs");
+    feedtest::writeFile(dir / "pass", kPass);
+    const std::string envelope =
+        R"({"action":"well_data","data":{"well_id":"W-7","rig_name":"Ørsted – 7 ✓","gas":"C1/C2 ≈ 7.7"}})";
+    // "wits_connected" is 16 bytes as a JSON string: the padding is a whole extra block.
+    const std::string plaintexts[] = {asJsonString(envelope), asJsonString("wits_connected"),
+                                      asJsonString(std::string(70000, 'z'))};
+    PayloadCodec codec(kPass);
+    for (const auto& plaintext : plaintexts) {
+        SCOPED_TRACE(plaintext.substr(0, 40));
+        const std::string fromCryptoJs = feedtest::run(
+            "cd " + feedtest::quote(tools.string()) + " && node lib/cryptojs-payload.mjs --passphrase-file " +
+                feedtest::quote((dir / "pass").string()) + " | base64 -d",
+            plaintext);
+        const std::string fromOpenssl =
+            feedtest::pythonCompress(feedtest::opensslEncrypt(plaintext, kPass), "zlib");
+        // The real openssl command reads what crypto-js wrote.
+        EXPECT_EQ(feedtest::opensslDecrypt(feedtest::pythonDecompress(fromCryptoJs), kPass), plaintext);
+        json::value a, b;
+        ASSERT_EQ(codec.decode(fromCryptoJs, a), CodecError::None);
+        ASSERT_EQ(codec.decode(fromOpenssl, b), CodecError::None);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(a, json::value(json::parse(plaintext)));
+    }
+    fs::remove_all(dir);
 }
 
 TEST(PayloadCodec, EncoderOutputOpensByOpensslAndZlib) {
