@@ -1,6 +1,8 @@
 // The local data service client and the download workers against the loopback stand-in
 // (tools/local-data-service) over real HTTPS, storing into real SQLite files of a temp profile.
 #include <gtest/gtest.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/json.hpp>
 #include <condition_variable>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include <set>
 
 #include "bus/bus_hub.h"
+#include "common/http_client.h"
 #include "common/js_date.h"
 #include "history/local_data_client.h"
 #include "history/local_data_workers.h"
@@ -415,6 +419,46 @@ TEST_F(LocalDataService, ProxyTargetIsSetOnlyForAnIpv4Address) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(await(client.setProxyTargetIp(bad)));
         EXPECT_THROW(history::proxyTarget(bad), std::invalid_argument);
+    }
+}
+
+// The relaxed certificate check holds for 127.0.0.1 only: the same self-signed certificate, served under
+// 127.0.0.2 (also loopback), is refused at the handshake.
+TEST_F(LocalDataService, SelfSignedCertificateIsAcceptedOnlyOn127001) {
+    const auto cert = profile / "cert.pem", key = profile / "key.pem";
+    const std::string make =
+        "openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 2 -subj /CN=127.0.0.1 "
+        "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        key.string() + "' -out '" + cert.string() + "' 2> /dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::vector<std::string> pair{"--cert", cert.string(), "--key", key.string()};
+    auto onFirst = startService(history_, pair);
+    auto elsewhere = pair;
+    elsewhere.insert(elsewhere.end(), {"--host", "127.0.0.2"});
+    auto onSecond = startService(history_, elsewhere);
+    const auto target = history::dbRangeTarget(history::encodeComponent(kMongo), json::value(kWell));
+
+    // The client itself (which always goes to 127.0.0.1) gets its answer.
+    auto range = await(history::LocalDataClient(onFirst.ports).getData(target));
+    EXPECT_EQ(range.at("result"), json::value(true));
+
+    auto exchange = [&](const char* host, unsigned short port) {
+        http::Exchange e{host, std::to_string(port), true, {}, std::chrono::seconds(30)};
+        e.request.method(boost::beast::http::verb::get);
+        e.request.target(target);
+        e.request.set(boost::beast::http::field::host, host);
+        return await(http::send(std::move(e)));
+    };
+    EXPECT_EQ(exchange("127.0.0.1", onFirst.ports.data).result_int(), 200u);
+    try {
+        exchange("127.0.0.2", onSecond.ports.data);
+        ADD_FAILURE() << "the certificate was accepted on 127.0.0.2";
+    } catch (const boost::system::system_error& e) {
+        // Refused for the certificate, not for want of a listener.
+        EXPECT_EQ(e.code().category(), boost::asio::error::get_ssl_category()) << e.what();
+        EXPECT_EQ(ERR_GET_REASON(static_cast<unsigned long>(e.code().value())),
+                  SSL_R_CERTIFICATE_VERIFY_FAILED)
+            << e.what();
     }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env node
-// Loopback stand-in for the local data service: HTTPS on 127.0.0.1, data on one port (/getdbrange,
-// /getmoredata, /getcomments) and the proxy setting on another (/setproxytargetip), answered from a history
-// file written by the rig simulator (--history-file). Prints one JSON line on stdout once listening:
+// Loopback stand-in for the local data service: HTTPS on 127.0.0.1 (or --host), data on one port
+// (/getdbrange, /getmoredata, /getcomments) and the proxy setting on another (/setproxytargetip), answered
+// from a history file written by the rig simulator (--history-file). Prints one JSON line on stdout once listening:
 //   {"ready":true,"host":"127.0.0.1","data_port":N,"proxy_port":M}
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -11,12 +11,14 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 
-const HOST = '127.0.0.1';
+const DEFAULT_HOST = '127.0.0.1';
 
 const USAGE = `usage: service.mjs [options]
   --history-file FILE  records, one JSON object a line (rig simulator --history-file)
   --comments-file FILE comments: a JSON array or one object a line (default: made from the history)
   --cert FILE, --key FILE  server certificate and key (PEM); default: a self-signed pair made with openssl
+  --host ADDR          listening address (default 127.0.0.1); tests use 127.0.0.2 to check the client
+                       refuses the certificate away from 127.0.0.1
   --port N             data port (default 3006); 0 picks a free one
   --proxy-port N       proxy-setting port (default 3007, or a free one when --port is 0)
   --mongo TEXT         only this connection text is accepted (403 otherwise); default: any
@@ -86,7 +88,7 @@ export function createHandlers({ records, comments, mongo, failStatus, verbose }
   }
 
   function data(req, res) {
-    const url = new URL(req.url, `https://${HOST}`);
+    const url = new URL(req.url, `https://${DEFAULT_HOST}`);
     const q = url.searchParams;
     if (url.pathname === '/_requests') return answer(res, 200, requests);
     // Kept for the tests: the path and the query as decoded once, the connection text left out.
@@ -141,7 +143,7 @@ export function createHandlers({ records, comments, mongo, failStatus, verbose }
   }
 
   function proxy(req, res) {
-    const url = new URL(req.url, `https://${HOST}`);
+    const url = new URL(req.url, `https://${DEFAULT_HOST}`);
     if (url.pathname !== '/setproxytargetip') return answer(res, 404, { success: false });
     const ip = url.searchParams.get('targetip') ?? '';
     const ok = /^(25[0-5]|2[0-4]\d|1?\d?\d)(\.(25[0-5]|2[0-4]\d|1?\d?\d)){3}$/.test(ip);
@@ -172,10 +174,10 @@ function toPort(text, fallback) {
   return n;
 }
 
-function listen(server, port) {
+function listen(server, port, host) {
   return new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(port, HOST, () => resolve(server.address().port));
+    server.listen(port, host, () => resolve(server.address().port));
   });
 }
 
@@ -186,6 +188,7 @@ async function main() {
       'comments-file': { type: 'string' },
       cert: { type: 'string' },
       key: { type: 'string' },
+      host: { type: 'string', default: DEFAULT_HOST },
       port: { type: 'string' },
       'proxy-port': { type: 'string' },
       mongo: { type: 'string' },
@@ -208,8 +211,8 @@ async function main() {
   const proxyPort = toPort(o['proxy-port'], port === 0 ? 0 : 3007);
   const dataServer = createServer(tls, handlers.data);
   const proxyServer = createServer(tls, handlers.proxy);
-  const ports = [await listen(dataServer, port), await listen(proxyServer, proxyPort)];
-  console.log(JSON.stringify({ ready: true, host: HOST, data_port: ports[0], proxy_port: ports[1], records: records.length }));
+  const ports = [await listen(dataServer, port, o.host), await listen(proxyServer, proxyPort, o.host)];
+  console.log(JSON.stringify({ ready: true, host: o.host, data_port: ports[0], proxy_port: ports[1], records: records.length }));
   const stop = () => {
     dataServer.close();
     proxyServer.close();
