@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Loopback stand-in for the local data service: HTTPS on 127.0.0.1 (or --host), data on one port
 // (/getdbrange, /getmoredata, /getcomments) and the proxy setting on another (/setproxytargetip), answered
-// from a history file written by the rig simulator (--history-file). Prints one JSON line on stdout once listening:
+// from a history file written by the rig simulator (--history-file). Prints one JSON line on stdout once
+// listening:
 //   {"ready":true,"host":"127.0.0.1","data_port":N,"proxy_port":M}
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
