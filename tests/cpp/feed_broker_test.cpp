@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "bus/bus_hub.h"
+#include "child_process.h"
 #include "common/log.h"
 #include "feed/feed_worker.h"
 #include "feed_test_support.h"
@@ -25,91 +26,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using feedtest::PageInbox;
+using testsupport::Child;
+
 constexpr const char* kUser = "demo-rig01";
 constexpr const char* kPassword = "demo-only-not-a-secret-25";
 constexpr const char* kPass = "3f1c2a9e-7b4d-4e8a-9c61-0d5b2f7e8a14";
 constexpr const char* kEmail = "geologist@example.com";
 const fs::path kTools = fs::path(FARNOOK_SOURCE_DIR) / "tools";
-
-// A child process whose stdout we read line by line; ended (SIGTERM, then waited for) on destruction.
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-    std::string buffered;
-
-    explicit Child(std::vector<std::string> argv, const fs::path& cwd) {
-        int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("pipe");
-        pid = fork();
-        if (pid == 0) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            close(fds[1]);
-            if (chdir(cwd.c_str()) != 0) _exit(126);
-            std::vector<char*> args;
-            for (auto& a : argv) args.push_back(a.data());
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        out = fds[0];
-    }
-    ~Child() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0) close(out);
-    }
-    // The next line of output; "" when the child ends first or nothing comes within the guard time.
-    std::string readLine() {
-        for (;;) {
-            if (auto nl = buffered.find('\n'); nl != std::string::npos) {
-                std::string line = buffered.substr(0, nl);
-                buffered.erase(0, nl + 1);
-                return line;
-            }
-            pollfd p{out, POLLIN, 0};
-            if (poll(&p, 1, 20000) <= 0) return {};
-            char buf[4096];
-            const ssize_t n = read(out, buf, sizeof buf);
-            if (n <= 0) return {};
-            buffered.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-};
-
-struct PageInbox {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<json::value> items;
-
-    void push(json::value v) {
-        std::lock_guard lock(mutex);
-        items.push_back(std::move(v));
-        changed.notify_all();
-    }
-    // Waits (with a generous guard, not a timing assertion) until `pred` holds for some item; returns it.
-    std::optional<json::value> waitFor(const std::function<bool(const json::value&)>& pred,
-                                       std::size_t from = 0) {
-        std::unique_lock lock(mutex);
-        std::optional<json::value> found;
-        changed.wait_for(lock, std::chrono::seconds(30), [&] {
-            for (std::size_t i = from; i < items.size(); ++i)
-                if (pred(items[i])) {
-                    found = items[i];
-                    return true;
-                }
-            return false;
-        });
-        return found;
-    }
-    std::vector<json::value> snapshot() {
-        std::lock_guard lock(mutex);
-        return items;
-    }
-};
 
 bool isStatus(const json::value& v, const char* key) { return v.is_object() && v.get_object().contains(key); }
 

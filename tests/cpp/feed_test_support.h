@@ -2,13 +2,20 @@
 // Helpers for the feed tests: temporary folders and running real command-line tools (openssl, python3).
 #include <gtest/gtest.h>
 
+#include <boost/json/value.hpp>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace feedtest {
 
@@ -76,5 +83,38 @@ inline std::string pythonDecompress(const std::string& data) {
             quote("import sys,zlib; sys.stdout.buffer.write(zlib.decompress(sys.stdin.buffer.read()))"),
         data);
 }
+
+// What a worker sent its page, collected from any thread.
+struct PageInbox {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<boost::json::value> items;
+
+    void push(boost::json::value v) {
+        std::lock_guard lock(mutex);
+        items.push_back(std::move(v));
+        changed.notify_all();
+    }
+    // Waits (with a generous guard, not a timing assertion) until `pred` holds for an item from `from` on.
+    std::optional<boost::json::value> waitFor(const std::function<bool(const boost::json::value&)>& pred,
+                                              std::size_t from = 0,
+                                              std::chrono::seconds guard = std::chrono::seconds(30)) {
+        std::unique_lock lock(mutex);
+        std::optional<boost::json::value> found;
+        changed.wait_for(lock, guard, [&] {
+            for (std::size_t i = from; i < items.size(); ++i)
+                if (pred(items[i])) {
+                    found = items[i];
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    }
+    std::vector<boost::json::value> snapshot() {
+        std::lock_guard lock(mutex);
+        return items;
+    }
+};
 
 }  // namespace feedtest

@@ -19,6 +19,7 @@
 #include <set>
 
 #include "bus/bus_hub.h"
+#include "child_process.h"
 #include "common/http_client.h"
 #include "common/js_date.h"
 #include "history/local_data_client.h"
@@ -37,58 +38,15 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kTools = fs::path(FARNOOK_SOURCE_DIR) / "tools";
+
+// Every stand-in runs from the tools folder.
+struct Child : testsupport::Child {
+    explicit Child(std::vector<std::string> argv) : testsupport::Child(std::move(argv), kTools) {}
+};
 constexpr const char* kWell = "65f0c0ffee0000000000abcd";
 // A connection text with every character that must not reach the query unencoded.
 constexpr const char* kMongo =
     "mongodb+srv://rig:p@ss&w=rd#1@127.0.0.1:27017/farnook?retryWrites=true&w=majority";
-
-// A child process whose stdout we read line by line; ended (SIGTERM, then waited for) on destruction.
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-    std::string buffered;
-
-    explicit Child(std::vector<std::string> argv) {
-        int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("pipe");
-        pid = fork();
-        if (pid == 0) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            close(fds[1]);
-            if (chdir(kTools.c_str()) != 0) _exit(126);
-            std::vector<char*> args;
-            for (auto& a : argv) args.push_back(a.data());
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        out = fds[0];
-    }
-    ~Child() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0) close(out);
-    }
-    std::string readLine() {
-        for (;;) {
-            if (auto nl = buffered.find('\n'); nl != std::string::npos) {
-                std::string line = buffered.substr(0, nl);
-                buffered.erase(0, nl + 1);
-                return line;
-            }
-            pollfd p{out, POLLIN, 0};
-            if (poll(&p, 1, 30000) <= 0) return {};
-            char buf[4096];
-            const ssize_t n = read(out, buf, sizeof buf);
-            if (n <= 0) return {};
-            buffered.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-};
 
 struct Service {
     std::unique_ptr<Child> child;
