@@ -1,5 +1,162 @@
-import { ScreenTitle } from "../frame/ScreenTitle";
+// The dashboard window: the live view of the well. Layout top to bottom: top bar, header row, readout
+// strip, main row (card grid, three chart panels, right column), bottom bar; the block position gauge on the
+// right edge. The feed starts with the window and ends with it.
+import { useEffect } from "react";
+import { useAppInfoStore } from "../frame/appInfoStore";
+import { windowFeedDispatcher } from "../feed/windowFeed";
+import "../history/recorder";
+import { useLiveValuesStore } from "../history/liveValuesStore";
+import { useSeriesRangeStore } from "./seriesRangeStore";
+import { dashboardEmitter } from "./dashboardEmitter";
+import { BottomBar } from "./shell/BottomBar";
+import { TopBar } from "./shell/TopBar";
+import { Placeholder } from "./shell/Placeholder";
+import {
+  RIGHT_COLUMN_VIEWS,
+  keyVerdict,
+  startLiveScrollTimer,
+  startMemoryRefreshTimer,
+} from "./shell/shellRules";
+import { applyZoomFactor, reload, saveScreenConfigurationOnExit, zoom } from "./shell/dashboardActions";
+import { holdScreenWakeLock, playNearSilentLoop } from "./shell/keepAwake";
+import { logoSource } from "./shell/logoSource";
+import "./shell/shell.css";
+
+const CLOUD_NOTE_ON =
+  "Cloud Storage Access is enabled for Farnook. You will be able to playback well data generated when you were offline.";
+const CLOUD_NOTE_OFF =
+  "Contact the mudlogging team at the rig to enable Cloud Storage Access for Farnook to allow for extended playback up to 48 hours or more. Extended playback lets you playback well data generated when you were offline, so you will never miss any event.";
+
+function onKey(event: KeyboardEvent) {
+  switch (keyVerdict(event)) {
+    case "zoom-in":
+      event.preventDefault();
+      zoom("in");
+      break;
+    case "zoom-out":
+      event.preventDefault();
+      zoom("out");
+      break;
+    case "block-print":
+      event.preventDefault();
+      console.log("Printing is disabled");
+      break;
+    case "block-reload":
+      event.preventDefault();
+      break;
+    default:
+      break;
+  }
+}
+
+/** Everything the dashboard runs while it is open; the returned function ends it all. */
+export function startDashboard(): () => void {
+  const dispatcher = windowFeedDispatcher();
+  dispatcher.start();
+  void applyZoomFactor(Number(useAppInfoStore.getState().zoom_factor));
+  const releaseWakeLock = holdScreenWakeLock();
+  const stopSound = playNearSilentLoop();
+  const stopScroll = startLiveScrollTimer(
+    () => Number(useAppInfoStore.getState().scrollTime),
+    () => dashboardEmitter.emit("animate_charts_live"),
+  );
+  const stopRefresh = startMemoryRefreshTimer(() => useAppInfoStore.getState().memOptActive === true, reload);
+  document.addEventListener("keydown", onKey);
+  window.addEventListener("beforeunload", saveScreenConfigurationOnExit);
+  return () => {
+    window.removeEventListener("beforeunload", saveScreenConfigurationOnExit);
+    document.removeEventListener("keydown", onKey);
+    stopRefresh();
+    stopScroll();
+    stopSound();
+    releaseWakeLock();
+    dispatcher.stop();
+  };
+}
+
+function RightColumn() {
+  const view = useLiveValuesStore((s) => s.active_tab_pit_gauges);
+  const cloud = useAppInfoStore((s) => s.cloudPlaybackAvailable === true);
+  return (
+    <div className="shell-right-column">
+      <Placeholder name="Well information" />
+      <select
+        className="shell-view-select"
+        value={String(view)}
+        onChange={(e) => useLiveValuesStore.getState().setActiveTabPitGauges(e.target.value)}
+      >
+        {RIGHT_COLUMN_VIEWS.map((v) => (
+          <option key={v.value} value={v.value}>
+            {v.label}
+          </option>
+        ))}
+      </select>
+      {view === "pits" ? (
+        <Placeholder name="Mud pit tanks" />
+      ) : view === "gasratio" ? (
+        <Placeholder name="Gas composition / gas ratios" />
+      ) : (
+        <div className="shell-gauges">
+          {["Pump", "Block", "Rotary", "HKLD", "Temp", "WOB"].map((g) => (
+            <Placeholder key={g} name={g} />
+          ))}
+        </div>
+      )}
+      <section className="shell-cloud-note" data-status="cloud-note">
+        <h4>Cloud Storage Add-On</h4>
+        <p>{cloud ? CLOUD_NOTE_ON : CLOUD_NOTE_OFF}</p>
+      </section>
+      <Placeholder name="Rights notice" />
+    </div>
+  );
+}
+
+function MainRow() {
+  const showParamPanel = useAppInfoStore((s) => s.showParamPanel === true);
+  const rangesLoaded = useSeriesRangeStore((s) => s.hasHydrated === true);
+  return (
+    <div className="shell-main-row">
+      {showParamPanel ? <Placeholder name="Card grid" className="shell-cards" /> : null}
+      <div className={showParamPanel ? "shell-rest shell-rest-10" : "shell-rest shell-rest-12"}>
+        {["Chart One", "Chart Two", "Chart Three"].map((name) =>
+          rangesLoaded ? <Placeholder key={name} name={name} className="shell-chart" /> : <div key={name} />,
+        )}
+        <RightColumn />
+      </div>
+    </div>
+  );
+}
+
+function HeaderRow() {
+  const appLogo = useAppInfoStore((s) => s.app_logo_base64);
+  const clientLogo = useAppInfoStore((s) => s.client_logo_base64);
+  return (
+    <div className="shell-header-row">
+      <img className="shell-header-logo" src={logoSource(appLogo)} title="Logger" alt="Logger" />
+      <Placeholder name="Header readouts" className="shell-header-readouts" />
+      <Placeholder name="Card changers" className="shell-card-changers" />
+      <img
+        className="shell-header-logo"
+        src={logoSource(clientLogo)}
+        title="Client/Operator"
+        alt="Client/Operator"
+      />
+    </div>
+  );
+}
 
 export default function Dashboard() {
-  return <ScreenTitle title="Dashboard" />;
+  useEffect(() => startDashboard(), []);
+  return (
+    <div className="shell-dashboard">
+      <TopBar />
+      <div className="shell-body">
+        <HeaderRow />
+        <Placeholder name="Readout strip" className="shell-strip" />
+        <MainRow />
+      </div>
+      <Placeholder name="Block position" className="shell-block-gauge" />
+      <BottomBar />
+    </div>
+  );
 }

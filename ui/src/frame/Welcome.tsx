@@ -1,6 +1,7 @@
 // Who is watching, which rig and over which network; opens the live dashboard.
 import { useEffect, useRef, useState } from "react";
-import { confirm, currentWindow, httpRequest, message, startWorker, type NativeWorker } from "../host";
+import { currentWindow, httpRequest, message } from "../host";
+import { askAndClearPlaybackData } from "../history/clearPlayback";
 import { useAlarmStore } from "../alarms/alarmStore";
 import { fillEmptyScreenConfigs, restoreScreenConfig, roleByPersonnel } from "../charts/screenConfigStore";
 import { useLiveValuesStore } from "../history/liveValuesStore";
@@ -66,7 +67,6 @@ export default function Welcome() {
   const [network, setNetwork] = useState(() => shownNetwork(useAppInfoStore.getState().transmit_network));
   const started = useRef(false);
   const opening = useRef(false);
-  const clearWorker = useRef<NativeWorker | null>(null);
 
   useEffect(() => {
     // StrictMode runs effects twice in development; the start-up steps run once.
@@ -126,44 +126,16 @@ export default function Welcome() {
     });
   };
 
-  const clearData = async () => {
-    if (clearWorker.current) return;
-    const go = await confirm("Clear Data?", {
-      title: "Clear Playback Data?",
-      type: "warning",
-      okLabel: "Clear",
-      cancelLabel: "Cancel",
-    }).catch((error: unknown) => {
-      console.error(`clear data: ${String(error)}`);
-      return false;
+  const clearData = () =>
+    askAndClearPlaybackData({
+      started: () => setClearing(true),
+      ended: () => setClearing(false),
+      cleared: () => {
+        message("Data cleared successfully!", { title: "Korvane®", type: "info" }).catch((error: unknown) =>
+          console.error(`clear data: ${String(error)}`),
+        );
+      },
     });
-    if (!go || clearWorker.current) return;
-    setClearing(true);
-    const worker = startWorker("clear_data");
-    clearWorker.current = worker;
-    const finish = () => {
-      worker.terminate();
-      clearWorker.current = null;
-      setClearing(false);
-    };
-    worker.onmessage = (event) => {
-      if (event.data !== "Done!") {
-        console.warn("clearing worker said:", event.data);
-        return;
-      }
-      console.log("Cache cleared successfully!");
-      finish();
-      message("Data cleared successfully!", { title: "Korvane®", type: "info" }).catch((error: unknown) =>
-        console.error(`clear data: ${String(error)}`),
-      );
-    };
-    worker.onerror = (event) => {
-      // No clearing happened (the worker did not start or broke off): say nothing of success.
-      console.error(`clearing data failed: ${event.message}`);
-      finish();
-    };
-    worker.postMessage({ clear: true });
-  };
 
   const field = (name: keyof Identity, type: string) => (
     <input

@@ -1,25 +1,23 @@
 // What the welcome screen decides, apart from drawing: network choice, the saved identity, the client
 // identifier.
 
+import { networkLabel } from "../feed/networks";
+
+export { networkFields } from "../feed/networks";
+
 export const APP_VERSION = "2.0.0";
 
+// The welcome screen's choices, in its own order; the realtime network is offered by the dashboard only.
 export const NETWORK_CHOICES = [
-  { value: "Sembrin", label: "Sembrin Data Center" },
-  { value: "Pelmar", label: "Pelmar Data Center" },
-  { value: "Drovath", label: "Drovath Data Center" },
-  { value: "Kelstraven", label: "Kelstraven Data Center" },
-  { value: "Eclipse", label: "TestNet #1" },
-  { value: "Mosquitto", label: "TestNet #2" },
-  { value: "Vantore #1", label: "Vantore #1" },
-  { value: "Vantore #2", label: "Vantore #2" },
-] as const;
-
-// The realtime service has this value; no welcome choice carries it (the dashboard offers that network).
-const REALTIME_NETWORK_VALUE = "videvozirudir";
-
-export function networkFields(value: string): { transmit_network: string; selected_network: string } {
-  return { transmit_network: value, selected_network: value === REALTIME_NETWORK_VALUE ? "Ably" : "MQTT" };
-}
+  "Sembrin",
+  "Pelmar",
+  "Drovath",
+  "Kelstraven",
+  "Eclipse",
+  "Mosquitto",
+  "Vantore #1",
+  "Vantore #2",
+].map((value) => ({ value, label: networkLabel(value) }));
 
 // The selector shows the stored network when it is one of its choices, else its first entry (the stored
 // values stay untouched until the viewer picks one).
