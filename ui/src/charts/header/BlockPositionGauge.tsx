@@ -1,0 +1,70 @@
+// The block position gauge at the right edge (Part 5.7): a vertical slider whose yellow thumb carries the block
+// position as an integer, two bars above it of height (100 - percentage) %, and a small drill string hanging below
+// it, animated while the bit rotates or weight is on the bit.
+import { useLiveStatusStore } from "../liveStatusStore";
+import { gaugeFill, toNumber } from "../liveStatus";
+import { useLiveValue } from "./hooks";
+import "./liveStatus.css";
+
+/** The drill string: a kelly/top-drive sub, four repeated pipe segments and the bit. Drawn, not loaded. */
+function DrillString({ moving }: { moving: boolean }) {
+  const segments = [0, 1, 2, 3];
+  return (
+    <svg
+      className={`ls-string${moving ? " ls-string-moving" : ""}`}
+      viewBox="0 0 20 120"
+      preserveAspectRatio="xMidYMin meet"
+      aria-hidden="true"
+      data-moving={moving ? "true" : "false"}
+    >
+      <g className="ls-string-body">
+        <rect x="7" y="0" width="6" height="8" fill="#9a9a9a" />
+        {segments.map((i) => (
+          <g key={i} transform={`translate(0 ${8 + i * 24})`}>
+            <rect x="8" y="0" width="4" height="20" fill="#c0c0c0" />
+            <rect x="7" y="20" width="6" height="4" fill="#7a7a7a" />
+            <line className="ls-string-stripe" x1="8" y1="4" x2="12" y2="10" stroke="#555" strokeWidth="1" />
+          </g>
+        ))}
+        <polygon points="6,104 14,104 12,114 10,118 8,114" fill="#d4a017" />
+      </g>
+    </svg>
+  );
+}
+
+export function BlockPositionGauge() {
+  const thumb = useLiveStatusStore((s) => s.blockThumb);
+  const percentage = useLiveStatusStore((s) => s.blockPercentage);
+  const rotating = useLiveStatusStore((s) => s.rotating);
+  const weightOnBit = useLiveValue("weight_on_bit");
+  const moving = rotating || toNumber(weightOnBit) > 0;
+  const fill = gaugeFill(percentage);
+  const above = `${100 - fill}%`;
+  return (
+    <div
+      className="ls-gauge"
+      role="slider"
+      aria-orientation="vertical"
+      aria-label="Block Position"
+      aria-valuemin={0}
+      aria-valuemax={100}
+      aria-valuenow={percentage}
+      aria-readonly="true"
+      data-readout="block_position_gauge"
+      data-percentage={percentage}
+    >
+      <div className="ls-gauge-track">
+        <div className="ls-gauge-bar ls-gauge-bar-left" style={{ height: above }} />
+        <div className="ls-gauge-bar ls-gauge-bar-right" style={{ height: above }} />
+        <div className="ls-gauge-block" style={{ top: `calc((100% - 42px) * ${(100 - fill) / 100})` }}>
+          <div className="ls-gauge-thumb" data-readout="block_thumb">
+            {thumb}
+          </div>
+          <DrillString moving={moving} />
+        </div>
+      </div>
+    </div>
+  );
+}
+
+export default BlockPositionGauge;

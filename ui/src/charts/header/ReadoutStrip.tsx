@@ -1,0 +1,103 @@
+// The readout strip above the charts (Part 5.7): rig activity (two columns), then one box per parameter on a
+// 12-column grid at 80 % zoom. Each box shows the alias, a colon, a line break, the live value as received in
+// bright green and the unit of the current unit system; boxes with a choice have a "▼" menu. Pit boxes whose pit is
+// in the record's active pit array carry a pulsing "◉".
+import { useLiveValuesStore } from "../../history/liveValuesStore";
+import { useWellStore } from "../../frame/wellStore";
+import { unitTable } from "../units";
+import {
+  PIT_CHOICES,
+  STRIP_BOXES,
+  isActivePit,
+  stripUnitEntry,
+  tripTankChoices,
+  type StripBox,
+} from "../liveStatus";
+import { useLiveStatusStore } from "../liveStatusStore";
+import { ChoiceMenu, type Choice } from "./ChoiceMenu";
+import { setLiveValue, shown, useLabel, useLiveValue, useUnitSystem } from "./hooks";
+import "./liveStatus.css";
+
+function unitLabel(field: string, units: string): string {
+  const entry = unitTable.entry(stripUnitEntry(field));
+  if (!entry) return "";
+  return units === "Metric" ? entry.metric_unit : entry.english_unit;
+}
+
+function RigActivityBox() {
+  const name = useLiveStatusStore((s) => s.rig_activity);
+  return (
+    <div className="ls-strip-box ls-strip-rig" data-box="rig_activity">
+      <span className="ls-strip-rig-label">Rig Activity:</span>{" "}
+      <span className="ls-strip-value" data-readout="rig_activity">
+        {name}
+      </span>
+    </div>
+  );
+}
+
+function usePitChoices(): Choice[] {
+  const labels = useLiveStatusStore((s) => s.labels);
+  return PIT_CHOICES.map((c) => ({ value: c.value, text: labels[c.value] ?? c.text }));
+}
+
+function Menu({ box }: { box: StripBox }) {
+  const current = useLiveValue(box.choiceField ?? "");
+  const tripTank2 = useWellStore((s) => s.is_trip_tank_2_active);
+  const pits = usePitChoices();
+  if (!box.choiceField || !box.choiceSetter || !box.choices) return null;
+  const choices = box.pit ? pits : box.tripTank ? tripTankChoices(tripTank2) : box.choices;
+  const setter = box.choiceSetter;
+  return (
+    <ChoiceMenu
+      name={box.name}
+      choices={choices}
+      current={current}
+      onChoose={(v) => setLiveValue(setter, v)}
+    />
+  );
+}
+
+function StripValueBox({ box }: { box: StripBox }) {
+  const chosen = useLiveValuesStore((s) =>
+    box.choiceField ? (s as unknown as Record<string, unknown>)[box.choiceField] : undefined,
+  );
+  const field = box.field ?? String(chosen ?? "");
+  const value = useLiveValue(field);
+  const label = useLabel(field);
+  const units = useUnitSystem();
+  const active = useLiveStatusStore((s) => (box.pit ? isActivePit(s.activePitArray, field) : false));
+  return (
+    <div className="ls-strip-box" data-box={box.name} data-field={field}>
+      {box.choiceField && <Menu box={box} />}
+      <span className="ls-strip-label">
+        {label}:
+        {active && (
+          <span className="ls-active-pit" title="Active pit" data-active-pit={field}>
+            {" "}
+            ◉
+          </span>
+        )}
+      </span>
+      <br />
+      <span className="ls-strip-value" data-readout={box.name}>
+        {shown(value)}
+      </span>{" "}
+      <span className="ls-strip-unit">{unitLabel(field, units)}</span>
+    </div>
+  );
+}
+
+/** The strip: rig activity and the 22 parameter boxes (two rows of the 12-column grid). */
+export function ReadoutStrip() {
+  return (
+    <div className="ls-strip">
+      <RigActivityBox />
+      {STRIP_BOXES.map((box) => (
+        <StripValueBox key={box.name} box={box} />
+      ))}
+    </div>
+  );
+}
+
+export default ReadoutStrip;
