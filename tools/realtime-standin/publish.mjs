@@ -3,13 +3,13 @@
 // JavaScript client, as the rig does: the data topic carries the zlib-compressed envelope text (binary),
 // every other name its JSON text.
 //   publish.mjs --settings FILE --name-suffix welldata --json '{"action":"wits_connected"}'
-import { realpathSync } from 'node:fs';
-import { spawnSync } from 'node:child_process';
-import { deflateSync } from 'node:zlib';
-import { parseArgs } from 'node:util';
-import { pathToFileURL } from 'node:url';
-import * as Ably from 'ably';
-import { isLoopback, loadSettings, pick } from '../lib/settings.mjs';
+import { realpathSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { deflateSync } from "node:zlib";
+import { parseArgs } from "node:util";
+import { pathToFileURL } from "node:url";
+import * as Ably from "ably";
+import { isLoopback, loadSettings, pick } from "../lib/settings.mjs";
 
 const USAGE = `usage: publish.mjs [options]
   --settings FILE       JSON settings (realtime_url, realtime_key, tx_id, ca_file)
@@ -23,8 +23,13 @@ const USAGE = `usage: publish.mjs [options]
 export function clientOptions(url, key) {
   const u = new URL(url);
   return {
-    key, endpoint: u.hostname.replace(/^\[|\]$/g, ''), tls: u.protocol === 'wss:',
-    tlsPort: Number(u.port), port: Number(u.port), fallbackHosts: [], useBinaryProtocol: false,
+    key,
+    endpoint: u.hostname.replace(/^\[|\]$/g, ""),
+    tls: u.protocol === "wss:",
+    tlsPort: Number(u.port),
+    port: Number(u.port),
+    fallbackHosts: [],
+    useBinaryProtocol: false,
     logLevel: 0,
   };
 }
@@ -33,10 +38,16 @@ async function main() {
   const { values: a } = parseArgs({
     args: process.argv.slice(2),
     options: {
-      settings: { type: 'string' }, url: { type: 'string' }, 'api-key': { type: 'string' },
-      tx: { type: 'string' }, ca: { type: 'string' }, name: { type: 'string' },
-      'name-suffix': { type: 'string' }, json: { type: 'string' }, deflate: { type: 'boolean' },
-      help: { type: 'boolean', default: false },
+      settings: { type: "string" },
+      url: { type: "string" },
+      "api-key": { type: "string" },
+      tx: { type: "string" },
+      ca: { type: "string" },
+      name: { type: "string" },
+      "name-suffix": { type: "string" },
+      json: { type: "string" },
+      deflate: { type: "boolean" },
+      help: { type: "boolean", default: false },
     },
   });
   if (a.help) return console.log(USAGE);
@@ -45,21 +56,24 @@ async function main() {
   // Node reads extra authorities only at start: run again with them.
   if (ca && process.env.NODE_EXTRA_CA_CERTS !== ca) {
     const r = spawnSync(process.execPath, process.argv.slice(1), {
-      stdio: 'inherit', env: { ...process.env, NODE_EXTRA_CA_CERTS: ca },
+      stdio: "inherit",
+      env: { ...process.env, NODE_EXTRA_CA_CERTS: ca },
     });
     process.exit(r.status ?? 1);
   }
   const url = pick(a.url, s.realtime_url);
-  if (!url || !isLoopback(new URL(url).hostname.replace(/^\[|\]$/g, ''))) throw new Error('loopback URL required');
+  if (!url || !isLoopback(new URL(url).hostname.replace(/^\[|\]$/g, "")))
+    throw new Error("loopback URL required");
   const tx = pick(a.tx, s.tx_id);
-  const name = a.name ?? (a['name-suffix'] && tx ? `korvane/${tx}/${a['name-suffix']}` : null);
-  if (!name || !tx || a.json === undefined) throw new Error('--name or --name-suffix, --tx and --json required');
+  const name = a.name ?? (a["name-suffix"] && tx ? `korvane/${tx}/${a["name-suffix"]}` : null);
+  if (!name || !tx || a.json === undefined)
+    throw new Error("--name or --name-suffix, --tx and --json required");
   const deflate = a.deflate ?? name === `korvane/${tx}/welldata`;
-  const data = deflate ? deflateSync(Buffer.from(a.json, 'utf8')) : a.json;
+  const data = deflate ? deflateSync(Buffer.from(a.json, "utf8")) : a.json;
 
-  const client = new Ably.Realtime(clientOptions(url, pick(a['api-key'], s.realtime_key)));
+  const client = new Ably.Realtime(clientOptions(url, pick(a["api-key"], s.realtime_key)));
   try {
-    await client.connection.once('connected');
+    await client.connection.once("connected");
     await client.channels.get(`quenbrask/${tx}`).publish(name, data);
     console.log(JSON.stringify({ published: true, name, bytes: Buffer.byteLength(data) }));
   } finally {

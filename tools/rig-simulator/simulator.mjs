@@ -2,13 +2,13 @@
 // Rig simulator: publishes well records, comments, configuration and the allowed-users list as a rig's
 // logger does, encrypted and compressed, to a loopback MQTT broker (wss:// or mqtt://). Can also write
 // a history file of stored-form records (one JSON object per line).
-import { createWriteStream, readFileSync, realpathSync } from 'node:fs';
-import { parseArgs } from 'node:util';
-import { pathToFileURL } from 'node:url';
-import mqtt from 'mqtt';
-import { encodePayload, decodePayload } from '../lib/payload.mjs';
-import { isLoopback, loadSettings, pick } from '../lib/settings.mjs';
-import { RigModel, storedRecord } from './model.mjs';
+import { createWriteStream, readFileSync, realpathSync } from "node:fs";
+import { parseArgs } from "node:util";
+import { pathToFileURL } from "node:url";
+import mqtt from "mqtt";
+import { encodePayload, decodePayload } from "../lib/payload.mjs";
+import { isLoopback, loadSettings, pick } from "../lib/settings.mjs";
+import { RigModel, storedRecord } from "./model.mjs";
 import {
   allowedUsersMessage,
   commentDeleteMessage,
@@ -16,7 +16,7 @@ import {
   configMessage,
   envelope,
   topics,
-} from './messages.mjs';
+} from "./messages.mjs";
 
 const USAGE = `usage: simulator.mjs [options]
   --settings FILE          JSON settings (broker_url, broker_username, broker_password, passphrase, tx_id,
@@ -52,36 +52,36 @@ function parse(argv) {
   const { values } = parseArgs({
     args: argv,
     options: {
-      settings: { type: 'string' },
-      url: { type: 'string' },
-      username: { type: 'string' },
-      password: { type: 'string' },
-      ca: { type: 'string' },
-      passphrase: { type: 'string' },
-      tx: { type: 'string' },
-      rate: { type: 'string' },
-      count: { type: 'string' },
-      seed: { type: 'string' },
-      rop: { type: 'string' },
-      'stand-length': { type: 'string' },
-      'connection-seconds': { type: 'string' },
-      'gas-peak-seconds': { type: 'string' },
-      'start-depth': { type: 'string' },
-      'well-id': { type: 'string' },
-      'well-name': { type: 'string' },
-      cloud: { type: 'boolean', default: false },
-      'timestamp-ms': { type: 'boolean', default: false },
-      'comment-every': { type: 'string' },
-      'delete-every': { type: 'string' },
-      'config-every': { type: 'string' },
-      alias: { type: 'string', multiple: true, default: [] },
-      'allowed-user': { type: 'string', multiple: true, default: [] },
-      'retain-data': { type: 'boolean', default: false },
-      'history-file': { type: 'string' },
-      offline: { type: 'boolean', default: false },
-      start: { type: 'string' },
-      quiet: { type: 'boolean', default: false },
-      help: { type: 'boolean', default: false },
+      settings: { type: "string" },
+      url: { type: "string" },
+      username: { type: "string" },
+      password: { type: "string" },
+      ca: { type: "string" },
+      passphrase: { type: "string" },
+      tx: { type: "string" },
+      rate: { type: "string" },
+      count: { type: "string" },
+      seed: { type: "string" },
+      rop: { type: "string" },
+      "stand-length": { type: "string" },
+      "connection-seconds": { type: "string" },
+      "gas-peak-seconds": { type: "string" },
+      "start-depth": { type: "string" },
+      "well-id": { type: "string" },
+      "well-name": { type: "string" },
+      cloud: { type: "boolean", default: false },
+      "timestamp-ms": { type: "boolean", default: false },
+      "comment-every": { type: "string" },
+      "delete-every": { type: "string" },
+      "config-every": { type: "string" },
+      alias: { type: "string", multiple: true, default: [] },
+      "allowed-user": { type: "string", multiple: true, default: [] },
+      "retain-data": { type: "boolean", default: false },
+      "history-file": { type: "string" },
+      offline: { type: "boolean", default: false },
+      start: { type: "string" },
+      quiet: { type: "boolean", default: false },
+      help: { type: "boolean", default: false },
     },
   });
   return values;
@@ -103,51 +103,53 @@ export function resolveOptions(args) {
     ca: pick(args.ca, s.ca_file),
     passphrase: pick(args.passphrase, s.passphrase),
     tx: pick(args.tx, s.tx_id),
-    mongoUri: pick(s.mongo_cloud_uri, ''),
-    rate: num(args.rate, 1, 'rate'),
-    count: args.count === undefined ? Infinity : num(args.count, 0, 'count'),
-    seed: num(args.seed, 1, 'seed'),
-    rop: num(args.rop, 90, 'rop'),
-    standLength: num(args['stand-length'], 93, 'stand-length'),
-    connectionSeconds: num(args['connection-seconds'], 180, 'connection-seconds'),
-    gasPeakSeconds: num(args['gas-peak-seconds'], 600, 'gas-peak-seconds'),
-    startDepth: num(args['start-depth'], 8450, 'start-depth'),
-    commentEvery: num(args['comment-every'], 60, 'comment-every'),
-    deleteEvery: num(args['delete-every'], 3, 'delete-every'),
-    configEvery: num(args['config-every'], 0, 'config-every'),
+    mongoUri: pick(s.mongo_cloud_uri, ""),
+    rate: num(args.rate, 1, "rate"),
+    count: args.count === undefined ? Infinity : num(args.count, 0, "count"),
+    seed: num(args.seed, 1, "seed"),
+    rop: num(args.rop, 90, "rop"),
+    standLength: num(args["stand-length"], 93, "stand-length"),
+    connectionSeconds: num(args["connection-seconds"], 180, "connection-seconds"),
+    gasPeakSeconds: num(args["gas-peak-seconds"], 600, "gas-peak-seconds"),
+    startDepth: num(args["start-depth"], 8450, "start-depth"),
+    commentEvery: num(args["comment-every"], 60, "comment-every"),
+    deleteEvery: num(args["delete-every"], 3, "delete-every"),
+    configEvery: num(args["config-every"], 0, "config-every"),
     identity: {
-      ...(args['well-id'] ? { well_id: args['well-id'] } : {}),
-      ...(args['well-name'] ? { well_name: args['well-name'] } : {}),
+      ...(args["well-id"] ? { well_id: args["well-id"] } : {}),
+      ...(args["well-name"] ? { well_name: args["well-name"] } : {}),
     },
     aliases: Object.fromEntries(
       args.alias.map((a) => {
-        const i = a.indexOf('=');
+        const i = a.indexOf("=");
         if (i < 1) throw new Error(`--alias: expected KEY=LABEL, got ${a}`);
         return [a.slice(0, i), a.slice(i + 1)];
       }),
     ),
-    allowedUsers: args['allowed-user'].map((u) => {
+    allowedUsers: args["allowed-user"].map((u) => {
       const [email, flag] = u.split(/:(?=blocked$|allowed$)/);
-      return { email, is_blocked: flag === 'blocked' };
+      return { email, is_blocked: flag === "blocked" };
     }),
     cloud: args.cloud,
-    timestampForm: args['timestamp-ms'] ? 'ms' : 'iso',
-    retainData: args['retain-data'],
-    historyFile: args['history-file'],
+    timestampForm: args["timestamp-ms"] ? "ms" : "iso",
+    retainData: args["retain-data"],
+    historyFile: args["history-file"],
     offline: args.offline,
     start: args.start,
     quiet: args.quiet,
   };
-  if (!(o.rate > 0)) throw new Error('--rate must be above 0');
+  if (!(o.rate > 0)) throw new Error("--rate must be above 0");
   if (o.offline) {
-    if (!o.historyFile || !Number.isFinite(o.count)) throw new Error('--offline needs --history-file and --count');
+    if (!o.historyFile || !Number.isFinite(o.count))
+      throw new Error("--offline needs --history-file and --count");
   } else {
-    if (!o.url) throw new Error('broker URL required (--url or settings broker_url)');
+    if (!o.url) throw new Error("broker URL required (--url or settings broker_url)");
     const u = new URL(o.url);
-    if (!['wss:', 'mqtt:', 'ws:', 'mqtts:'].includes(u.protocol)) throw new Error(`unsupported URL ${o.url}`);
-    if (!isLoopback(u.hostname.replace(/^\[|\]$/g, ''))) throw new Error(`refusing ${u.hostname}: loopback only`);
-    if (!o.passphrase) throw new Error('feed passphrase required (--passphrase or settings passphrase)');
-    if (!o.tx) throw new Error('transmission id required (--tx or settings tx_id)');
+    if (!["wss:", "mqtt:", "ws:", "mqtts:"].includes(u.protocol)) throw new Error(`unsupported URL ${o.url}`);
+    if (!isLoopback(u.hostname.replace(/^\[|\]$/g, "")))
+      throw new Error(`refusing ${u.hostname}: loopback only`);
+    if (!o.passphrase) throw new Error("feed passphrase required (--passphrase or settings passphrase)");
+    if (!o.tx) throw new Error("transmission id required (--tx or settings tx_id)");
   }
   return o;
 }
@@ -157,11 +159,11 @@ const MARKER_MS = 120000;
 // Turns the model's records into stored-form lines, with a depth marker at most every 120 s.
 export class HistoryWriter {
   constructor(file) {
-    this.out = createWriteStream(file, { flags: 'w' });
+    this.out = createWriteStream(file, { flags: "w" });
     this.lastMarker = null;
   }
   write(record) {
-    const t = typeof record.timestamp === 'number' ? record.timestamp : Date.parse(record.timestamp);
+    const t = typeof record.timestamp === "number" ? record.timestamp : Date.parse(record.timestamp);
     let marker = null;
     if (this.lastMarker === null || t - this.lastMarker >= MARKER_MS) {
       marker = record.measured_depth;
@@ -186,7 +188,9 @@ async function runOffline(o, log) {
 }
 
 function publish(client, topic, payload, retain = false) {
-  return new Promise((res, rej) => client.publish(topic, payload, { qos: 0, retain }, (e) => (e ? rej(e) : res())));
+  return new Promise((res, rej) =>
+    client.publish(topic, payload, { qos: 0, retain }, (e) => (e ? rej(e) : res())),
+  );
 }
 
 async function runLive(o, log) {
@@ -207,7 +211,7 @@ async function runLive(o, log) {
     reconnectPeriod: 3000,
     connectTimeout: 30000,
   });
-  client.on('error', (e) => log(`broker error: ${e.message}`));
+  client.on("error", (e) => log(`broker error: ${e.message}`));
   process.stdout.write(`${JSON.stringify({ connected: true, tx: o.tx })}\n`);
 
   // Viewers announce themselves (plain JSON, or encoded like the rig's own messages); the logger only notes who.
@@ -218,33 +222,34 @@ async function runLive(o, log) {
       log(`viewer ${how}: ${who}`);
     }
   };
-  client.on('message', (topic, payload) => {
-    if (topic.startsWith('korvane/online/')) return note(topic.split('/').pop(), 'online');
+  client.on("message", (topic, payload) => {
+    if (topic.startsWith("korvane/online/")) return note(topic.split("/").pop(), "online");
     let msg = null;
     try {
       msg = decodePayload(payload, o.passphrase)?.message;
     } catch {
       try {
-        msg = JSON.parse(payload.toString('utf8'));
+        msg = JSON.parse(payload.toString("utf8"));
       } catch {
         return undefined;
       }
     }
-    return note(msg?.data?.email_address, 'connected');
+    return note(msg?.data?.email_address, "connected");
   });
   await client.subscribeAsync([t.presence, t.online], { qos: 0 });
 
   await publish(client, t.config, enc(configMessage(o.aliases)), true);
-  if (o.allowedUsers.length) await publish(client, t.allowedUsers, enc(allowedUsersMessage(o.allowedUsers)), true);
-  await publish(client, t.loggerStatus, enc({ status: 'online', app_mode: 'Simulation' }));
-  await publish(client, t.welldata, enc(envelope('wits_connected')));
+  if (o.allowedUsers.length)
+    await publish(client, t.allowedUsers, enc(allowedUsersMessage(o.allowedUsers)), true);
+  await publish(client, t.loggerStatus, enc({ status: "online", app_mode: "Simulation" }));
+  await publish(client, t.welldata, enc(envelope("wits_connected")));
 
   let stopping = false;
   const stop = () => {
     stopping = true;
   };
-  process.on('SIGINT', stop);
-  process.on('SIGTERM', stop);
+  process.on("SIGINT", stop);
+  process.on("SIGTERM", stop);
 
   let sent = 0;
   let comments = 0;
@@ -252,7 +257,7 @@ async function runLive(o, log) {
   const t0 = Date.now();
   while (!stopping && sent < o.count) {
     const record = model.step(intervalMs / 1000);
-    await publish(client, t.welldata, enc(envelope('well_data', record)), o.retainData);
+    await publish(client, t.welldata, enc(envelope("well_data", record)), o.retainData);
     history?.write(record);
     sent += 1;
     if (o.commentEvery > 0 && sent % o.commentEvery === 0) {
@@ -266,7 +271,8 @@ async function runLive(o, log) {
     }
     if (o.configEvery > 0 && sent % o.configEvery === 0) {
       await publish(client, t.config, enc(configMessage(o.aliases)), true);
-      if (o.allowedUsers.length) await publish(client, t.allowedUsers, enc(allowedUsersMessage(o.allowedUsers)), true);
+      if (o.allowedUsers.length)
+        await publish(client, t.allowedUsers, enc(allowedUsersMessage(o.allowedUsers)), true);
     }
     if (sent % Math.max(1, Math.round(10 * o.rate)) === 0) {
       log(`${sent} records, depth ${record.measured_depth} ft, ${record.rig_activity_text}`);
