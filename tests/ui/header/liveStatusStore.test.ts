@@ -50,6 +50,22 @@ describe("Algorithm 1: a well record", () => {
     expect(h.log.find((e) => e[0] === "pit.setTripTank2Enable")?.[1]).toBe(false);
   });
 
+  it("when the gauges hear well_data, the times are shown and the depths are still the last record's", () => {
+    const seen: unknown[] = [];
+    const h = liveStatusHarness({
+      emitter: {
+        emit: (event) => {
+          if (event !== "well_data") return;
+          const s = h.status.getState();
+          seen.push([s.on_bottom_time, s.measured_depth, s.records]);
+        },
+      },
+    });
+    h.controller.handleWellRecord(RECORD);
+    expect(seen).toEqual([["12.5", 0, 1]]);
+    expect(h.status.getState().measured_depth).toBe(1234.57);
+  });
+
   it("sets the readouts", () => {
     const h = liveStatusHarness();
     h.controller.attach();

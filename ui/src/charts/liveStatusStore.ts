@@ -291,30 +291,34 @@ export function createLiveStatus(deps: LiveStatusDeps): LiveStatusController {
     next.off_bottom_time = record.off_bottom_time;
     next.rig_activity_code = record.rig_activity;
     next.rig_activity = rigActivityName(record.rig_activity);
+    // What the steps so far show is in the store before the gauges hear of the record.
+    status.setState(next);
     // 11. the gauges
     deps.emitter.emit("well_data", record);
     // 12. header depths, total gas, bit on bottom
     const previousSampleDepth = status.getState().sample_depth;
-    next.measured_depth = headerDepth(record.measured_depth);
-    next.vertical_depth = verticalDepth(record.vertical_depth);
-    next.bit_depth = headerDepth(record.bit_depth);
-    next.sample_depth = headerDepth(record.sample_depth);
-    next.total_gas_sensor_1 = record.total_gas_sensor_1;
-    next.total_gas_sensor_2 = record.total_gas_sensor_2;
-    next.onBottom = isOnBottom(record);
+    const sampleDepth = headerDepth(record.sample_depth);
+    const after: Partial<LiveStatusValues> = {
+      measured_depth: headerDepth(record.measured_depth),
+      vertical_depth: verticalDepth(record.vertical_depth),
+      bit_depth: headerDepth(record.bit_depth),
+      sample_depth: sampleDepth,
+      total_gas_sensor_1: record.total_gas_sensor_1,
+      total_gas_sensor_2: record.total_gas_sensor_2,
+      onBottom: isOnBottom(record),
+    };
     // 13. block position: an unparsable value keeps the gauge
     const gauge = blockGaugeUpdate(record.block_position, appInfo.getState().block_position_max_cal);
     if (gauge) {
-      next.blockThumb = gauge.thumb;
-      if (gauge.percentage !== null) next.blockPercentage = gauge.percentage;
+      after.blockThumb = gauge.thumb;
+      if (gauge.percentage !== null) after.blockPercentage = gauge.percentage;
     }
-    status.setState(next);
+    status.setState(after);
     // Algorithm 2: the sample depth follow-up, when the lag depth readout changes
-    const d = next.sample_depth;
-    if (!Object.is(d, previousSampleDepth) && Number.isFinite(d)) {
+    if (!Object.is(sampleDepth, previousSampleDepth) && Number.isFinite(sampleDepth)) {
       const live = deps.liveValues.getState();
-      live.setLastSampleDepth(d);
-      live.setNextSampleDepth(d + SAMPLE_INTERVAL);
+      live.setLastSampleDepth(sampleDepth);
+      live.setNextSampleDepth(sampleDepth + SAMPLE_INTERVAL);
     }
   }
 
