@@ -1,5 +1,5 @@
 // Stand-ins for the live status: a fake bus, fake download workers and stores whose every setter call lands in one
-// ordered log together with the emitter events, so tests can check the order of Algorithm 1.
+// ordered log together with the emitter events, so tests can check the order of the steps for a record.
 import { vi } from "vitest";
 import {
   createLiveStatus,

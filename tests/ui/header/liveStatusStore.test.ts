@@ -10,7 +10,7 @@ beforeEach(() => {
 });
 afterEach(() => vi.restoreAllMocks());
 
-describe("Algorithm 1: a well record", () => {
+describe("a well record", () => {
   it("runs its steps in order", async () => {
     const h = liveStatusHarness();
     h.controller.attach();
@@ -217,7 +217,7 @@ describe("labels", () => {
   });
 });
 
-describe("Algorithm 3: connection notice", () => {
+describe("the connection notice", () => {
   it("two disconnects 3 s apart give one notice; a third at 12 s gives a second", () => {
     const h = liveStatusHarness();
     h.controller.attach();

@@ -152,14 +152,14 @@ describe("the menus", () => {
 
   it("saves the screen configuration under the current screen name after asking", async () => {
     useWellStore.setState({ selectedPersonnel: "" });
-    useChartConfigStore.setState({ current_screen_name: "geologist" });
+    useChartConfigStore.setState({ current_screen_name: "geologist1" });
     await mounted();
     fireEvent.click(screen.getByTitle("Save Screen Configuration"));
     await screen.findByText("This will overwrite screen configuration for the . Are you sure?");
     await act(async () => dialogButton("Save configurations"));
     await screen.findByText("Screen configurations saved successfully!");
-    expect(useChartConfigStore.getState().current_screen_name).toBe("geologist");
-    expect(useChartConfigStore.getState().geologistScreenConfigObject).not.toEqual([]);
+    expect(useChartConfigStore.getState().current_screen_name).toBe("geologist1");
+    expect(useChartConfigStore.getState().geologist1ScreenConfigObject).toEqual([expect.objectContaining({})]);
   });
 
   it("shows the playback jumps with their separators and raises them", async () => {

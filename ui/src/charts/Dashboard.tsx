@@ -20,7 +20,21 @@ import {
 import { applyZoomFactor, reload, saveScreenConfigurationOnExit, zoom } from "./shell/dashboardActions";
 import { holdScreenWakeLock, playNearSilentLoop } from "./shell/keepAwake";
 import { logoSource } from "./shell/logoSource";
+import { attachLiveStatus, useLiveStatusStore } from "./liveStatusStore";
+import {
+  BlockPositionGauge,
+  CloudStatus,
+  DrillingIndicators,
+  HeaderReadouts,
+  ReadoutStrip,
+  Toaster,
+  TopBarTimes,
+  UpdatedTime,
+} from "./header";
 import "./shell/shell.css";
+
+// The block position gauge goes back to its start value a little after opening.
+const BLOCK_GAUGE_START_MS = 5000;
 
 const CLOUD_NOTE_ON =
   "Cloud Storage Access is enabled for Farnook. You will be able to playback well data generated when you were offline.";
@@ -52,6 +66,7 @@ function onKey(event: KeyboardEvent) {
 /** Everything the dashboard runs while it is open; the returned function ends it all. */
 export function startDashboard(): () => void {
   const dispatcher = windowFeedDispatcher();
+  const detachStatus = attachLiveStatus();
   dispatcher.start();
   void applyZoomFactor(Number(useAppInfoStore.getState().zoom_factor));
   const releaseWakeLock = holdScreenWakeLock();
@@ -61,16 +76,19 @@ export function startDashboard(): () => void {
     () => dashboardEmitter.emit("animate_charts_live"),
   );
   const stopRefresh = startMemoryRefreshTimer(() => useAppInfoStore.getState().memOptActive === true, reload);
+  const gaugeStart = setTimeout(() => useLiveStatusStore.getState().resetBlockGauge(), BLOCK_GAUGE_START_MS);
   document.addEventListener("keydown", onKey);
   window.addEventListener("beforeunload", saveScreenConfigurationOnExit);
   return () => {
     window.removeEventListener("beforeunload", saveScreenConfigurationOnExit);
     document.removeEventListener("keydown", onKey);
+    clearTimeout(gaugeStart);
     stopRefresh();
     stopScroll();
     stopSound();
     releaseWakeLock();
     dispatcher.stop();
+    detachStatus();
   };
 }
 
@@ -133,7 +151,7 @@ function HeaderRow() {
   return (
     <div className="shell-header-row">
       <img className="shell-header-logo" src={logoSource(appLogo)} title="Logger" alt="Logger" />
-      <Placeholder name="Header readouts" className="shell-header-readouts" />
+      <HeaderReadouts />
       <Placeholder name="Card changers" className="shell-card-changers" />
       <img
         className="shell-header-logo"
@@ -149,14 +167,19 @@ export default function Dashboard() {
   useEffect(() => startDashboard(), []);
   return (
     <div className="shell-dashboard">
-      <TopBar />
+      <TopBar cloudStatus={<CloudStatus />} times={<TopBarTimes />} />
       <div className="shell-body">
         <HeaderRow />
-        <Placeholder name="Readout strip" className="shell-strip" />
+        <div className="shell-strip">
+          <ReadoutStrip />
+        </div>
         <MainRow />
       </div>
-      <Placeholder name="Block position" className="shell-block-gauge" />
-      <BottomBar />
+      <div className="shell-block-gauge">
+        <BlockPositionGauge />
+      </div>
+      <BottomBar updated={<UpdatedTime />} indicators={<DrillingIndicators />} />
+      <Toaster />
     </div>
   );
 }

@@ -1,4 +1,4 @@
-// The dashboard's live header and status (spec Part 5.7): pure rules and tables, no state. The store and the
+// The dashboard's live header and status: pure rules and tables, no state. The store and the
 // bus wiring are in liveStatusStore.ts, the components in header/.
 import { roundTwoDecimals } from "./units";
 
@@ -122,7 +122,7 @@ export function isOnBottom(record: Record<string, unknown>): boolean {
   return toNumber(record.measured_depth) === toNumber(record.bit_depth);
 }
 
-/** Rotation, sliding and circulation (Algorithm 1 computes these before the bit-on-bottom state). */
+/** Rotation, sliding and circulation (computed before the bit-on-bottom state). */
 export function motionIndicators(record: Record<string, unknown>): Omit<DrillingIndicators, "onBottom"> {
   const torque = toNumber(record.top_drive_torque);
   return {
@@ -278,7 +278,7 @@ export const COLOR_SWATCHES: readonly string[] = [
   "#AB149E",
 ];
 
-/** Connection notice (Algorithm 3). */
+/** Connection notice. */
 export const NOTICE_GATE_MS = 10_000;
 export const DISCONNECTED_LOG = "Disconnected from Logger...";
 export const CONNECTED_LOG = "Connected to WITS0 Server.";
@@ -302,7 +302,7 @@ export class NoticeGate {
   }
 }
 
-/** The sample depth follow-up (Algorithm 2): the next sample is 40 depth units below the last. */
+/** The sample depth follow-up: the next sample is 40 depth units below the last. */
 export const SAMPLE_INTERVAL = 40;
 
 // ---- The readout strip ----
@@ -430,7 +430,7 @@ export function tripTankChoices(tripTank2Active: boolean): readonly StripChoice[
     : TRIP_TANK_CHOICES.filter((c) => c.value !== "trip_tank_2_volume");
 }
 
-/** The unit entry (Part 5.1) of a strip field: both mud temperature out sensors share one. */
+/** The unit entry of a strip field: both mud temperature out sensors share one. */
 export function stripUnitEntry(field: string): string {
   return field.startsWith("mud_temperature_out") ? "mud_temperature_out" : field;
 }

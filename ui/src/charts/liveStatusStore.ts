@@ -1,4 +1,4 @@
-// The dashboard's live header and status (spec Part 5.7): the readout values of the header, the readout strip, the
+// The dashboard's live header and status: the readout values of the header, the readout strip, the
 // bottom bar and the block position gauge, and `attachLiveStatus`, which follows "dashboard_channel" (Algorithms 1
 // to 3) and "alias_comms_channel". Dependencies come in one object, as for the dispatcher, so tests need no window.
 import { create } from "zustand";
@@ -75,7 +75,7 @@ export interface LiveStatusValues {
 export interface LiveStatusActions {
   /** Back to the start state (labels kept). */
   reset(): void;
-  /** The gauge back to its start value (Part 5.5 does this 5 s after the dashboard starts). */
+  /** The gauge back to its start value (the dashboard does this 5 s after it starts). */
   resetBlockGauge(): void;
   setLabel(parameter: string, label: string): void;
 }
@@ -204,7 +204,7 @@ export function labelsFromAliasStore(aliases: Record<string, unknown>): Record<s
 }
 
 export interface LiveStatusController {
-  /** Algorithm 1 for one record (exposed for tests and benchmarks). */
+  /** The steps for one record (exposed for tests and benchmarks). */
   handleWellRecord(record: Record<string, unknown>): void;
   handleMessage(message: unknown): void;
   cloud: CloudDownloads;
@@ -314,7 +314,7 @@ export function createLiveStatus(deps: LiveStatusDeps): LiveStatusController {
       if (gauge.percentage !== null) after.blockPercentage = gauge.percentage;
     }
     status.setState(after);
-    // Algorithm 2: the sample depth follow-up, when the lag depth readout changes
+    // The sample depth follow-up, when the lag depth readout changes
     if (!Object.is(sampleDepth, previousSampleDepth) && Number.isFinite(sampleDepth)) {
       const live = deps.liveValues.getState();
       live.setLastSampleDepth(sampleDepth);

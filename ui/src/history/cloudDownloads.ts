@@ -1,4 +1,4 @@
-// Cloud downloads, page side (spec Parts 4.4 and 5.7): when a well record makes cloud playback available, the
+// Cloud downloads, page side: when a well record makes cloud playback available, the
 // dashboard starts the range, history download and comment download workers once; a record that disables cloud
 // storage ends a running history download. The small store below drives the top bar's "Downloading..." box.
 import { createStore, type StoreApi } from "zustand/vanilla";
@@ -96,7 +96,7 @@ export class CloudDownloads {
   }
 
   /**
-   * The cloud steps of one well record (Part 4.4, Algorithm "Start of downloads"): set `cloudPlaybackAvailable`
+   * The cloud steps of one well record: set `cloudPlaybackAvailable`
    * from `enableCloudStorage`, end a running history download when it is off, start the three downloads once
    * while it stays on.
    */

@@ -1,4 +1,4 @@
-// The block position gauge at the right edge (Part 5.7): a vertical slider whose yellow thumb carries the block
+// The block position gauge at the right edge: a vertical slider whose yellow thumb carries the block
 // position as an integer, two bars above it of height (100 - percentage) %, and a small drill string hanging below
 // it, animated while the bit rotates or weight is on the bit.
 import { useLiveStatusStore } from "../liveStatusStore";

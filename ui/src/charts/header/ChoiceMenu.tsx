@@ -1,5 +1,6 @@
 // The "▼" menu in a box's corner: lists the choices and stores the one picked.
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useRef, useState } from "react";
+import { useDismiss } from "../shell/useDismiss";
 import "./liveStatus.css";
 
 export interface Choice {
@@ -18,22 +19,9 @@ export interface ChoiceMenuProps {
 export function ChoiceMenu({ choices, current, onChoose, name }: ChoiceMenuProps) {
   const [open, setOpen] = useState(false);
   const ref = useRef<HTMLDivElement>(null);
+  const close = useCallback(() => setOpen(false), []);
 
-  useEffect(() => {
-    if (!open) return;
-    const outside = (event: MouseEvent) => {
-      if (ref.current && !ref.current.contains(event.target as Node)) setOpen(false);
-    };
-    const escape = (event: KeyboardEvent) => {
-      if (event.key === "Escape") setOpen(false);
-    };
-    document.addEventListener("mousedown", outside);
-    document.addEventListener("keydown", escape);
-    return () => {
-      document.removeEventListener("mousedown", outside);
-      document.removeEventListener("keydown", escape);
-    };
-  }, [open]);
+  useDismiss(open, ref, close);
 
   return (
     <div className="ls-menu" ref={ref}>

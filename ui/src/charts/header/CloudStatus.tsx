@@ -1,4 +1,4 @@
-// The top bar's cloud and account status (Parts 4.4, 5.5): the "CloudData" badge, the "Downloading..." box while
+// The top bar's cloud and account status: the "CloudData" badge, the "Downloading..." box while
 // a cloud history download runs, and "Account is blocked" while the feed reports it.
 import { useStore } from "zustand";
 import { useAppInfoStore } from "../../frame/appInfoStore";

@@ -1,6 +1,7 @@
-// The colour picker of the header and strip boxes: the 36 swatches of Part 5.7, no transparency. Choosing a
+// The colour picker of the header and strip boxes: the 36 swatches, no transparency. Choosing a
 // swatch calls `onChange`; a click outside or Escape closes it.
-import { useEffect, useRef } from "react";
+import { useRef } from "react";
+import { useDismiss } from "../shell/useDismiss";
 import { COLOR_SWATCHES } from "../liveStatus";
 import "./liveStatus.css";
 
@@ -14,20 +15,7 @@ export interface ColorPickerProps {
 export function ColorPicker({ color, width = 140, onChange, onClose }: ColorPickerProps) {
   const ref = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    const outside = (event: MouseEvent) => {
-      if (ref.current && !ref.current.contains(event.target as Node)) onClose();
-    };
-    const escape = (event: KeyboardEvent) => {
-      if (event.key === "Escape") onClose();
-    };
-    document.addEventListener("mousedown", outside);
-    document.addEventListener("keydown", escape);
-    return () => {
-      document.removeEventListener("mousedown", outside);
-      document.removeEventListener("keydown", escape);
-    };
-  }, [onClose]);
+  useDismiss(true, ref, onClose);
 
   return (
     <div className="ls-picker" ref={ref} style={{ width }} role="dialog" aria-label="Colour">

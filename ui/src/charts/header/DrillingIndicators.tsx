@@ -1,4 +1,4 @@
-// The bottom bar's drilling status (Part 5.7): four indicators, green when on and red when off, then the
+// The bottom bar's drilling status: four indicators, green when on and red when off, then the
 // on-bottom and off-bottom times in green.
 import { INDICATOR_TEXTS } from "../liveStatus";
 import { useLiveStatusStore } from "../liveStatusStore";

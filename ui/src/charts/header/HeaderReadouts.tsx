@@ -1,4 +1,4 @@
-// The six header readouts of the dashboard (Part 5.7): hole depth, TVD, bit depth, lag depth, block position and
+// The six header readouts of the dashboard: hole depth, TVD, bit depth, lag depth, block position and
 // total gas. Each shows its value in large text in its colour over a header bar with label and unit; a right
 // click opens the colour picker; the total gas box has a "▼" menu for the sensor.
 import { useCallback, useState, type ReactNode } from "react";

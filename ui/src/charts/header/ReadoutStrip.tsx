@@ -1,4 +1,4 @@
-// The readout strip above the charts (Part 5.7): rig activity (two columns), then one box per parameter on a
+// The readout strip above the charts: rig activity (two columns), then one box per parameter on a
 // 12-column grid at 80 % zoom. Each box shows the alias, a colon, a line break, the live value as received in
 // bright green and the unit of the current unit system; boxes with a choice have a "▼" menu. Pit boxes whose pit is
 // in the record's active pit array carry a pulsing "◉".

@@ -1,4 +1,4 @@
-// The top bar's times (Parts 5.5, 5.7): the drilled-time alias with the latest on-bottom time and the sample-time
+// The top bar's times: the drilled-time alias with the latest on-bottom time and the sample-time
 // alias with the latest bottoms-up time, in green.
 import { useLiveStatusStore } from "../liveStatusStore";
 import { shown, useLabel } from "./hooks";

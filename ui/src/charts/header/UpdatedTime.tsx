@@ -1,4 +1,4 @@
-// "Updated:" and the time since the last live record in words (Part 5.7), redrawn every second below a minute,
+// "Updated:" and the time since the last live record in words, redrawn every second below a minute,
 // every minute below an hour, every hour below a day and weekly beyond; "N/A" before the first record.
 import { useEffect, useState } from "react";
 import { elapsedRefreshInterval, updatedText } from "../liveStatus";

@@ -1,4 +1,4 @@
-// The dashboard's live header and status components (spec Part 5.7); none needs props.
+// The dashboard's live header and status components; none needs props.
 export { HeaderReadouts } from "./HeaderReadouts";
 export { ReadoutStrip } from "./ReadoutStrip";
 export { DrillingIndicators } from "./DrillingIndicators";

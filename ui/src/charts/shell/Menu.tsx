@@ -1,6 +1,7 @@
 // A small drop-down menu for the dashboard's bars: entries, check marks, separators and one level of
 // sub-menus. Plain DOM roles (menu, menuitem) so keyboard users and tests find entries by their text.
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useCallback, useRef, useState, type ReactNode } from "react";
+import { useDismiss } from "./useDismiss";
 
 export type MenuEntry =
   | {
@@ -83,21 +84,8 @@ export function Menu({
 }) {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (!open) return;
-    const away = (event: Event) => {
-      if (root.current && !root.current.contains(event.target as Node)) setOpen(false);
-    };
-    const escape = (event: KeyboardEvent) => {
-      if (event.key === "Escape") setOpen(false);
-    };
-    document.addEventListener("pointerdown", away, true);
-    document.addEventListener("keydown", escape);
-    return () => {
-      document.removeEventListener("pointerdown", away, true);
-      document.removeEventListener("keydown", escape);
-    };
-  }, [open]);
+  const close = useCallback(() => setOpen(false), []);
+  useDismiss(open, root, close);
   return (
     <div className={`shell-menu ${className ?? ""} ${up ? "shell-menu-up" : ""}`} ref={root}>
       <button

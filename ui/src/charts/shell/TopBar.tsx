@@ -133,7 +133,14 @@ export function TopBar({ cloudStatus, times }: { cloudStatus?: ReactNode; times?
       data-connected={connected ? "true" : "false"}
       style={{ background: connected ? "#000000" : "#FF0000" }}
     >
-      <img className="shell-logo" src={LOGO_URL} width={120} height={24} title="Korvane®" alt="Korvane®" />
+      <img
+        className="shell-logo"
+        src={LOGO_URL}
+        width={120}
+        height={24}
+        title="Korvane®"
+        alt="Korvane Farnook"
+      />
       <Menu
         label="File"
         entries={[

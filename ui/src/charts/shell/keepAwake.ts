@@ -87,8 +87,8 @@ export function playNearSilentLoop(doc: Document = document): () => void {
   };
   const start = () => {
     if (stopped) return;
-    audio
-      .play()
+    // Older engines (and test doubles) return nothing from play(): treat that as started.
+    Promise.resolve(audio.play())
       .then(() => console.log("Sound fix optimization for occluded chrome tab is ON..."))
       .catch((error: unknown) => {
         if (stopped) return;
