@@ -174,19 +174,21 @@ protected:
     }
 };
 
-// Insert 10 records into the third window and it is still fetched; 11 and it is taken as local.
+// Insert 10 records into the first window and it is still fetched; 11 and it is taken as local. The first
+// window is counted before anything is downloaded; a later one would also count a downloaded record that
+// sits on the bound it shares with the window before (windows are closed at both ends).
 class HistoryWalk : public LocalDataService, public ::testing::WithParamInterface<int> {};
 
 TEST_P(HistoryWalk, WalksBackWindowByWindowStoringWhatTheServiceHolds) {
     const int localRecords = GetParam();
-    const bool thirdFetched = localRecords <= 10;
+    const bool firstFetched = localRecords <= 10;
     auto service = startService(history_);
     const double before = js::now();
     {
         std::vector<json::object> local;
         for (int i = 0; i < localRecords; ++i)
             local.push_back(json::object{{"well_id", kWell},
-                                         {"timestamp", js::toIsoString(before - 25 * 60000.0 + i * 1000)},
+                                         {"timestamp", js::toIsoString(before - 5 * 60000.0 + i * 1000)},
                                          {"local", true}});
         store::PlaybackStore(profile).insertOrReplace(local);
     }
@@ -205,7 +207,7 @@ TEST_P(HistoryWalk, WalksBackWindowByWindowStoringWhatTheServiceHolds) {
         EXPECT_EQ(p.at("fetch_count"), step);
         EXPECT_EQ(p.at("max_fetch_count"), duration);
         EXPECT_DOUBLE_EQ(p.at("percentage_completed").to_number<double>(), step * 100.0 / duration);
-        EXPECT_EQ(p.at("call_api_server"), step != 2 || thirdFetched);
+        EXPECT_EQ(p.at("call_api_server"), step != 0 || firstFetched);
     }
     EXPECT_EQ(posts[5], (json::object{{"action", "self_close"}}));
     auto events = page.snapshot();
@@ -225,22 +227,23 @@ TEST_P(HistoryWalk, WalksBackWindowByWindowStoringWhatTheServiceHolds) {
         EXPECT_EQ(o.at("mongo_quoted"), true);
         EXPECT_EQ(o.at("reqp_count"), 219);
         EXPECT_EQ(o.at("wellid"), kWell);
+        EXPECT_EQ(o.at("fetchcount").as_string(), std::to_string(windows.size() + !firstFetched));
         windows.emplace_back(std::stod(std::string(o.at("min").as_string())),
                              std::stod(std::string(o.at("max").as_string())));
-        EXPECT_EQ(o.at("fetchcount").as_string(),
-                  std::to_string(windows.size() - 1 + (!thirdFetched && windows.size() > 2)));
     }
-    ASSERT_EQ(windows.size(), thirdFetched ? 5u : 4u);
-    EXPECT_GE(windows[0].second, before);
+    ASSERT_EQ(windows.size(), firstFetched ? 5u : 4u);
+    const double start = windows[0].second + (firstFetched ? 0 : 600000.0);
+    EXPECT_GE(start, before);
     std::vector<std::pair<double, double>> all;
-    for (int k = 0; k < 5; ++k)
-        all.emplace_back(windows[0].second - (k + 1) * 600000.0, windows[0].second - k * 600000.0);
-    for (std::size_t i = 0, k = 0; k < 5; ++k) {
-        if (k == 2 && !thirdFetched) continue;
-        EXPECT_EQ(windows[i++], all[k]);
-    }
+    for (int k = 0; k < 5; ++k) all.emplace_back(start - (k + 1) * 600000.0, start - k * 600000.0);
+    for (std::size_t i = 0, k = firstFetched ? 0 : 1; k < 5; ++k) EXPECT_EQ(windows[i++], all[k]);
 
     // Every record the service holds in a fetched window is stored, with the requested fields only.
+    auto fetchedHolds = [&](const std::string& t) {
+        for (const auto& [min, max] : windows)
+            if (t >= js::toIsoString(min) && t <= js::toIsoString(max)) return true;
+        return false;
+    };
     store::PlaybackStore playback(profile);
     for (int k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
@@ -256,14 +259,14 @@ TEST_P(HistoryWalk, WalksBackWindowByWindowStoringWhatTheServiceHolds) {
             EXPECT_TRUE(r.contains("hook_load"));
             EXPECT_FALSE(r.contains("sliding_flag"));
         }
-        const bool fetched = k != 2 || thirdFetched;
-        if (fetched)
-            for (auto& t : timestamps_)
-                if (t >= js::toIsoString(all[k].first) && t <= js::toIsoString(all[k].second))
-                    expected.insert(t);
+        // A skipped window still shows a record that a fetched neighbour stored on their shared bound.
+        for (auto& t : timestamps_)
+            if (t >= js::toIsoString(all[k].first) && t <= js::toIsoString(all[k].second) && fetchedHolds(t))
+                expected.insert(t);
         EXPECT_EQ(got, expected);
-        EXPECT_FALSE(fetched && expected.empty()) << "the history file should fill every window";
-        EXPECT_EQ(local, k == 2 ? static_cast<std::size_t>(localRecords) : 0u);
+        EXPECT_FALSE((k != 0 || firstFetched) && expected.empty())
+            << "the history file should fill every window";
+        EXPECT_EQ(local, k == 0 ? static_cast<std::size_t>(localRecords) : 0u);
     }
     (void)id;
 }
