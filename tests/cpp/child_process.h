@@ -1,6 +1,6 @@
 #pragma once
-// A child process of a test (a node stand-in, a broker, a subscriber) whose stdout is read line by line.
-// Ended with SIGTERM and waited for when the object goes.
+// A child process of a test (a node stand-in, a broker, a subscriber) whose stdout is read line by line,
+// and whose stdin, when asked for, takes lines. Ended with SIGTERM and waited for when the object goes.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,17 +17,23 @@ namespace testsupport {
 struct Child {
     pid_t pid = -1;
     int out = -1;
+    int in = -1;
     std::string buffered;
 
     Child(std::vector<std::string> argv, const std::filesystem::path& cwd,
-          const std::vector<std::string>& env = {}) {
-        int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("pipe");
+          const std::vector<std::string>& env = {}, bool withStdin = false) {
+        int fds[2], ins[2] = {-1, -1};
+        if (pipe(fds) != 0 || (withStdin && pipe(ins) != 0)) throw std::runtime_error("pipe");
         pid = fork();
         if (pid == 0) {
             dup2(fds[1], 1);
             close(fds[0]);
             close(fds[1]);
+            if (withStdin) {
+                dup2(ins[0], 0);
+                close(ins[0]);
+                close(ins[1]);
+            }
             if (chdir(cwd.c_str()) != 0) _exit(126);
             for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
             std::vector<char*> args;
@@ -38,6 +44,10 @@ struct Child {
         }
         close(fds[1]);
         out = fds[0];
+        if (withStdin) {
+            close(ins[0]);
+            in = ins[1];
+        }
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -47,6 +57,17 @@ struct Child {
             waitpid(pid, nullptr, 0);
         }
         if (out >= 0) close(out);
+        if (in >= 0) close(in);
+    }
+
+    // Writes one line to the child's stdin (a child started with withStdin).
+    void writeLine(const std::string& line) {
+        const std::string text = line + "\n";
+        for (std::size_t at = 0; at < text.size();) {
+            const ssize_t n = write(in, text.data() + at, text.size() - at);
+            if (n <= 0) throw std::runtime_error("writing to a child failed");
+            at += static_cast<std::size_t>(n);
+        }
     }
 
     // The next line of output; "" when the child ends first or nothing comes within the guard time.

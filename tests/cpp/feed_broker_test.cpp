@@ -129,18 +129,48 @@ struct FeedBroker : ::testing::Test {
                       " --json " + feedtest::quote(jsonText) + " >/dev/null");
     }
 
-    // The retained message on `topic`, read by a fresh subscriber.
-    std::string retained(const std::string& topic) {
+    // A subscriber to `topic` that prints "subscribed", then each message as {"retain", "payload"}.
+    std::unique_ptr<Child> subscribe(const std::string& topic) {
         const std::string script =
             "import mqtt from 'mqtt'; import {readFileSync} from 'node:fs';"
             "const s = JSON.parse(readFileSync(process.argv[1], 'utf8'));"
             "const c = mqtt.connect(s.broker_url, {username: s.broker_username, password: s.broker_password,"
             " ca: readFileSync(s.ca_file), reconnectPeriod: 0});"
-            "c.on('message', (t, p) => { process.stdout.write(p.toString() + '\\n'); c.end(); });"
-            "c.on('connect', () => c.subscribe(process.argv[2]));";
-        Child sub({"node", "--input-type=module", "-e", script, (dir / "tools.json").string(), topic},
-                  kTools);
-        return sub.readLine();
+            "c.on('message', (t, p, packet) => console.log(JSON.stringify({retain: packet.retain,"
+            " payload: p.toString()})));"
+            "c.on('connect', () => c.subscribe(process.argv[2], () => console.log('subscribed')));";
+        return std::make_unique<Child>(std::vector<std::string>{"node", "--input-type=module", "-e", script,
+                                                                (dir / "tools.json").string(), topic},
+                                       kTools);
+    }
+
+    // The next message a subscriber prints, or null when none comes within the guard.
+    static json::value nextMessage(Child& sub, int guardMs = 30000) {
+        for (std::string line = sub.readLine(guardMs); !line.empty(); line = sub.readLine(guardMs))
+            if (line != "subscribed") return json::parse(line);
+        return nullptr;
+    }
+
+    // The retained message on `topic`, read by a fresh subscriber.
+    std::string retained(const std::string& topic) {
+        const auto m = nextMessage(*subscribe(topic));
+        return m.is_object() ? std::string(m.at("payload").as_string()) : std::string();
+    }
+
+    // How many lines of the log file hold `text`.
+    static std::size_t linesWith(const fs::path& file, const std::string& text) {
+        std::istringstream in(feedtest::readFile(file));
+        std::size_t n = 0;
+        for (std::string line; std::getline(in, line);) n += line.find(text) != std::string::npos;
+        return n;
+    }
+    // Waits (with a guard, not a timing assertion) until `times` lines of the log file hold `text`.
+    static bool logReaches(const fs::path& file, const std::string& text, std::size_t times = 1) {
+        for (int i = 0; i < 300; ++i) {
+            if (linesWith(file, text) >= times) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
     }
 };
 
@@ -194,6 +224,68 @@ TEST_F(FeedBroker, ReconnectsAfterTheBrokerRestartsAndAnnouncesAgain) {
     EXPECT_EQ(got->as_string(), envelope);
 }
 
+TEST_F(FeedBroker, PresenceEveryPeriodOnlyWhileConnectedAndNeverWhileBlocked) {
+    using namespace std::chrono;
+    const fs::path logFile = dir / "profile" / "logs" / "farnook.log";
+    log::openFile(dir / "profile" / "logs");
+    const char* blockedLine = "Your account is currently blocked. NO PRESENCE INFO SENT";
+    const std::string topic = "korvane/TX9/users/connected/user";
+    const json::value expected =
+        json::parse(R"({"action":"me_connected","data":{"email_address":"geologist@example.com",)"
+                    R"("client_unique_identifier":"client-7"}})");
+    writeFeedSettings(dir / "certs" / "ca.pem");
+    auto presence = subscribe(topic);
+    ASSERT_EQ(presence->readLine(), "subscribed");
+
+    // Connected: the presence message, not retained, once a period and never more often.
+    const auto started = steady_clock::now();
+    startFeed();
+    ASSERT_TRUE(page.waitFor([](const json::value& v) { return isStatus(v, "mqtt_connected"); }));
+    for (int i = 0; i < 3; ++i) {
+        const auto m = nextMessage(*presence);
+        ASSERT_TRUE(m.is_object()) << "no presence message";
+        EXPECT_EQ(m.at("retain"), false);
+        EXPECT_EQ(json::parse(m.at("payload").as_string()), expected);
+    }
+    EXPECT_LE(3, (steady_clock::now() - started) / feed::FeedWorker::kPresencePeriod) << "sent more often";
+
+    // Blocked: every tick logs and sends nothing. A presence sent just before the block has had a whole
+    // period to arrive by the first blocked tick.
+    publish("users/remote/allowedusers", R"({"data":[{"email":"geologist@example.com","is_blocked":true}]})");
+    ASSERT_TRUE(page.waitFor([](const json::value& v) { return isStatus(v, "title"); }));
+    ASSERT_TRUE(logReaches(logFile, blockedLine));
+    while (!nextMessage(*presence, 200).is_null()) {
+    }
+    ASSERT_TRUE(logReaches(logFile, blockedLine, 3));
+    EXPECT_TRUE(nextMessage(*presence, 500).is_null()) << "a presence message while blocked";
+
+    // Admitted again: presence resumes.
+    const auto admitted = page.snapshot().size();
+    publish("users/remote/allowedusers",
+            R"({"data":[{"email":"geologist@example.com","is_blocked":false}]})");
+    ASSERT_TRUE(page.waitFor(
+        [](const json::value& v) {
+            return v == json::object{{"is_blocked", false}};
+        },
+        admitted));
+    EXPECT_TRUE(nextMessage(*presence).is_object()) << "no presence once admitted";
+    const auto blockedTicks = linesWith(logFile, blockedLine);
+
+    // Not connected: every tick logs and sends nothing; presence resumes after the reconnect.
+    const int samePort = port;
+    presence.reset();
+    broker.reset();
+    ASSERT_TRUE(page.waitFor([](const json::value& v) { return isStatus(v, "mqtt_disconnected"); }));
+    ASSERT_TRUE(logReaches(logFile, "❌ NOT SENDING STATUS TO: users/connected/user"));
+    const auto mark = page.snapshot().size();
+    startBroker(samePort);
+    presence = subscribe(topic);
+    ASSERT_EQ(presence->readLine(), "subscribed");
+    ASSERT_TRUE(page.waitFor([](const json::value& v) { return isStatus(v, "mqtt_connected"); }, mark));
+    EXPECT_TRUE(nextMessage(*presence).is_object()) << "no presence after the reconnect";
+    EXPECT_EQ(linesWith(logFile, blockedLine), blockedTicks) << "still taken as blocked once admitted";
+}
+
 TEST_F(FeedBroker, UntrustedCertificateNeverConnects) {
     writeFeedSettings(dir / "other-ca" / "ca.pem");  // a CA that did not sign the broker's certificate
     startFeed();
@@ -237,14 +329,6 @@ struct FeedSecrets : FeedBroker {
         const auto start = text.rfind('\n', at);
         return text.substr(start == std::string::npos ? 0 : start + 1,
                            text.find('\n', at) - (start == std::string::npos ? 0 : start + 1));
-    }
-    // Waits (with a guard, not a timing assertion) until the log file holds `text`.
-    bool logReaches(const fs::path& file, const std::string& text) {
-        for (int i = 0; i < 300; ++i) {
-            if (feedtest::readFile(file).find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
     }
 };
 

@@ -90,7 +90,8 @@ struct FeedRealtime : ::testing::Test {
         if (!dir.empty()) fs::remove_all(dir);
     }
 
-    void startStandin(int wantedPort) {
+    // `extra`: more options of the stand-in (--control, --heartbeat-ms).
+    void startStandin(int wantedPort, const std::vector<std::string>& extra = {}) {
         const json::object settings{{"realtime_key", kKey},
                                     {"tx_id", "TX9"},
                                     {"realtime_port", wantedPort},
@@ -98,10 +99,10 @@ struct FeedRealtime : ::testing::Test {
                                     {"key_file", (dir / "certs" / "server.key").string()},
                                     {"ca_file", (dir / "certs" / "ca.pem").string()}};
         feedtest::writeFile(dir / "tools.json", json::serialize(settings));
-        standin =
-            std::make_unique<Child>(std::vector<std::string>{"node", "realtime-standin/standin.mjs",
-                                                             "--settings", (dir / "tools.json").string()},
-                                    kTools);
+        std::vector<std::string> argv{"node", "realtime-standin/standin.mjs", "--settings",
+                                      (dir / "tools.json").string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        standin = std::make_unique<Child>(argv, kTools, std::vector<std::string>{}, true);
         const std::string ready = standin->readLine();
         ASSERT_FALSE(ready.empty()) << "the stand-in did not start";
         url = std::string(json::parse(ready).at("url").as_string());
@@ -109,6 +110,57 @@ struct FeedRealtime : ::testing::Test {
         json::object withUrl = settings;
         withUrl["realtime_url"] = url;
         feedtest::writeFile(dir / "tools.json", json::serialize(withUrl));
+    }
+
+    // A subscriber with the official client, attached, that prints each presence message's data: our
+    // publications must read right to it too.
+    std::unique_ptr<Child> presenceWatcher() {
+        const std::string script =
+            "import * as Ably from 'ably'; import { clientOptions } from './realtime-standin/publish.mjs';"
+            "const c = new Ably.Realtime(clientOptions(process.argv[1], process.argv[2]));"
+            "const ch = c.channels.get('quenbrask/TX9');"
+            "ch.subscribe('korvane/TX9/users/connected/user', (m) => console.log(JSON.stringify(m.data)));"
+            "await ch.attach(); console.log('attached');";
+        auto watcher = std::make_unique<Child>(
+            std::vector<std::string>{"node", "--input-type=module", "-e", script, url, kKey}, kTools,
+            std::vector<std::string>{"NODE_EXTRA_CA_CERTS=" + (dir / "certs" / "ca.pem").string()});
+        EXPECT_EQ(watcher->readLine(), "attached");
+        return watcher;
+    }
+
+    // A stand-in that takes control commands, in place of the one started for every test.
+    void restartWithControl(const std::vector<std::string>& extra = {}) {
+        standin.reset();
+        std::vector<std::string> options{"--control"};
+        options.insert(options.end(), extra.begin(), extra.end());
+        startStandin(0, options);
+        writeFeedSettings(kKey, dir / "certs" / "ca.pem");
+    }
+
+    int count(const char* status) {
+        int n = 0;
+        for (const auto& v : page.snapshot()) n += has(v, status);
+        return n;
+    }
+
+    // One control command to a stand-in started with --control; its answer.
+    json::object control(const std::string& command) {
+        standin->writeLine(command);
+        const std::string answer = standin->readLine();
+        EXPECT_FALSE(answer.empty()) << "no answer to " << command;
+        return answer.empty() ? json::object{} : json::parse(answer).as_object();
+    }
+
+    // Publishes data until one reaches the page after item `mark` (the guard bounds it; nothing is timed):
+    // the client must have attached again on its own.
+    std::optional<json::value> publishUntilDelivered(std::size_t mark) {
+        std::optional<json::value> got;
+        for (int i = 0; i < 30 && !got; ++i) {
+            publish("welldata", R"({"action":"wits_connected"})");
+            got = page.waitFor([](const json::value& v) { return v.is_string(); }, mark,
+                               std::chrono::seconds(3));
+        }
+        return got;
     }
 
     void writeFeedSettings(const std::string& key, const fs::path& ca) {
@@ -179,22 +231,12 @@ TEST(RealtimeProtocol, MessageDataEncodingsAndHosts) {
 
 TEST_F(FeedRealtime, ConnectsAnnouncesAndHandlesTheRigsMessages) {
     writeFeedSettings(kKey, dir / "certs" / "ca.pem");
-    // A subscriber with the official client: our publications must read right to it too.
-    const std::string script =
-        "import * as Ably from 'ably'; import { clientOptions } from './realtime-standin/publish.mjs';"
-        "const c = new Ably.Realtime(clientOptions(process.argv[1], process.argv[2]));"
-        "const ch = c.channels.get('quenbrask/TX9');"
-        "ch.subscribe('korvane/TX9/users/connected/user', (m) => { console.log(JSON.stringify(m.data)); "
-        "c.close(); });"
-        "await ch.attach(); console.log('attached');";
-    Child watcher({"node", "--input-type=module", "-e", script, url, kKey}, kTools,
-                  {"NODE_EXTRA_CA_CERTS=" + (dir / "certs" / "ca.pem").string()});
-    ASSERT_EQ(watcher.readLine(), "attached");
+    auto watcher = presenceWatcher();
 
     startFeed();
     ASSERT_TRUE(page.waitFor([](const json::value& v) { return has(v, "mqtt_connected"); }))
         << "never connected";
-    const std::string presence = watcher.readLine();
+    const std::string presence = watcher->readLine();
     ASSERT_FALSE(presence.empty()) << "no presence message";
     EXPECT_EQ(json::parse(json::parse(presence).as_string()),
               json::parse(R"({"action":"me_connected","data":{"email_address":"geologist@example.com",)"
@@ -254,22 +296,58 @@ TEST_F(FeedRealtime, ReconnectsAfterTheServiceRestartsAndAttachesAgain) {
     const int samePort = port;
     standin.reset();  // SIGTERM: every connection ends, every attachment is forgotten
     startStandin(samePort);
-    const auto mark = page.snapshot().size();
-    // The client must connect and attach again on its own before a publication can reach it: publish
-    // until one does (the guard bounds it; nothing is timed).
-    std::optional<json::value> got;
-    for (int i = 0; i < 30 && !got; ++i) {
-        publish("welldata", R"({"action":"wits_connected"})");
-        got = page.waitFor([](const json::value& v) { return v.is_string(); }, mark, std::chrono::seconds(3));
-    }
+    auto got = publishUntilDelivered(page.snapshot().size());
     ASSERT_TRUE(got) << "no reconnect";
     EXPECT_EQ(got->as_string(), R"({"action":"wits_connected"})");
-    int announced = 0;
-    for (const auto& v : page.snapshot()) {
-        announced += has(v, "mqtt_connected");
-        EXPECT_FALSE(has(v, "mqtt_disconnected"));
-    }
-    EXPECT_EQ(announced, 1) << "the connection is announced once";
+    EXPECT_EQ(count("mqtt_connected"), 1) << "the connection is announced once";
+    EXPECT_EQ(count("mqtt_disconnected"), 0);
+}
+
+TEST_F(FeedRealtime, ASilentServiceIsLeftByTheHeartbeatWatchAndJoinedAgain) {
+    restartWithControl({"--heartbeat-ms", "1000"});  // announces an idle interval of 1 s
+    StderrCapture capture(dir / "stderr.txt");
+    startFeed();
+    ASSERT_TRUE(page.waitFor([](const json::value& v) { return has(v, "mqtt_connected"); }));
+    ASSERT_TRUE(publishUntilDelivered(0)) << "never attached";
+    EXPECT_GE(control("silence").at("connections").as_int64(), 1);
+    // Nothing heard for the idle interval and its grace: the client lets the connection go and makes a
+    // new one (the service would have kept the silent one open for ever).
+    ASSERT_TRUE(capture.waitFor("✅ [Ably] - Reconnecting...")) << capture.text();
+    auto got = publishUntilDelivered(page.snapshot().size());
+    ASSERT_TRUE(got) << "not attached again";
+    EXPECT_EQ(control("status").at("silent"), 0) << "the silent connection is still open";
+    EXPECT_EQ(count("mqtt_connected"), 1);
+    EXPECT_EQ(count("mqtt_disconnected"), 0);
+}
+
+TEST_F(FeedRealtime, ADetachedChannelIsAttachedAgainOnTheSameConnection) {
+    restartWithControl();
+    StderrCapture capture(dir / "stderr.txt");
+    startFeed();
+    ASSERT_TRUE(page.waitFor([](const json::value& v) { return has(v, "mqtt_connected"); }));
+    ASSERT_TRUE(publishUntilDelivered(0)) << "never attached";
+    EXPECT_GE(control("detach quenbrask/TX9").at("connections").as_int64(), 1);
+    ASSERT_TRUE(publishUntilDelivered(page.snapshot().size())) << "not attached again";
+    EXPECT_EQ(capture.text().find("Reconnecting"), std::string::npos) << capture.text();
+    EXPECT_EQ(count("mqtt_connected"), 1);
+}
+
+TEST_F(FeedRealtime, ARefusedPublicationIsLoggedWithoutTheKeyAndLaterOnesGoThrough) {
+    restartWithControl();
+    auto watcher = presenceWatcher();
+    // The service's text names the key; the log line must not.
+    EXPECT_EQ(control("nack 1 Publishing refused for demoapp.keyid").at("count"), 1);
+    StderrCapture capture(dir / "stderr.txt");
+    startFeed();
+    ASSERT_TRUE(page.waitFor([](const json::value& v) { return has(v, "mqtt_connected"); }));
+    // The first publication (the online flag) is refused; the connection stays and presence goes on.
+    ASSERT_TRUE(
+        capture.waitFor("The realtime service refused a publication: Publishing refused for [key] "
+                        "(code 40160)"))
+        << capture.text();
+    EXPECT_FALSE(watcher->readLine().empty()) << "no presence after the refusal";
+    EXPECT_EQ(capture.text().find("demoapp.keyid"), std::string::npos);
+    EXPECT_EQ(capture.text().find("Reconnecting"), std::string::npos);
 }
 
 TEST_F(FeedRealtime, UntrustedCertificateNeverConnects) {

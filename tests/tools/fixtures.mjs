@@ -1,4 +1,5 @@
-// Shared test fixtures: real openssl, a real broker process, a real MQTT client (from tools/node_modules).
+// Shared test fixtures: real openssl, a real broker process, a real MQTT client and the realtime service's
+// official client (from tools/node_modules).
 import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -10,6 +11,7 @@ import { fileURLToPath } from "node:url";
 export const toolsDir = fileURLToPath(new URL("../../tools/", import.meta.url));
 const requireFromTools = createRequire(join(toolsDir, "package.json"));
 export const mqtt = requireFromTools("mqtt");
+export const Ably = requireFromTools("ably");
 
 export function tempDir(t, prefix = "farnook-tools-") {
   const dir = mkdtempSync(join(tmpdir(), prefix));
@@ -29,10 +31,10 @@ export function makeCerts(dir) {
   return { ca: join(dir, "ca.pem"), cert: join(dir, "server.pem"), key: join(dir, "server.key") };
 }
 
-// Runs a node script of the tools; resolves with { code, stdout, stderr } when it exits.
-export function runTool(script, args, options = {}) {
+// Runs node with `args` in the tools folder; resolves with { code, stdout, stderr } when it exits.
+function runNode(args, options = {}) {
   return new Promise((resolve, reject) => {
-    const child = spawn(process.execPath, [join(toolsDir, script), ...args], { cwd: toolsDir, ...options });
+    const child = spawn(process.execPath, args, { cwd: toolsDir, ...options });
     let stdout = "";
     let stderr = "";
     child.stdout.on("data", (d) => (stdout += d));
@@ -41,6 +43,9 @@ export function runTool(script, args, options = {}) {
     child.on("close", (code) => resolve({ code, stdout, stderr }));
   });
 }
+
+// Runs a node script of the tools.
+export const runTool = (script, args, options = {}) => runNode([join(toolsDir, script), ...args], options);
 
 // Starts the broker with --port 0 and waits for its JSON line. Stopped when the test ends.
 export async function startBroker(t, certs, extra = []) {
@@ -79,4 +84,23 @@ export function connect(url, options) {
     connectTimeout: 10000,
     ...options,
   });
+}
+
+// Runs `body` (module code with `Ably`, `clientOptions`, `url`, `key` in scope) in a child node that trusts
+// `ca`; resolves with its stdout lines parsed as JSON.
+export async function withClient(ca, url, key, body) {
+  const script = `import * as Ably from 'ably';
+import { clientOptions } from './realtime-standin/publish.mjs';
+const url = ${JSON.stringify(url)}, key = ${JSON.stringify(key)};
+const out = (o) => console.log(JSON.stringify(o));
+${body}`;
+  const r = await runNode(["--input-type=module", "-e", script], {
+    env: { ...process.env, NODE_EXTRA_CA_CERTS: ca },
+  });
+  if (r.code !== 0) throw new Error(`client exited ${r.code}: ${r.stderr}`);
+  return r.stdout
+    .trim()
+    .split("\n")
+    .filter(Boolean)
+    .map((l) => JSON.parse(l));
 }

@@ -2,44 +2,13 @@
 // so the stand-in cannot drift into a protocol of its own.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { join } from "node:path";
 import { inflateSync } from "node:zlib";
-import { makeCerts, tempDir, toolsDir } from "./fixtures.mjs";
+import { Ably, makeCerts, tempDir, withClient } from "./fixtures.mjs";
 import { startStandin } from "../../tools/realtime-standin/standin.mjs";
+import { clientOptions } from "../../tools/realtime-standin/publish.mjs";
 
 const KEY = "demoapp.keyid:demo-secret-not-real-0123456789abcdefghijk";
-
-// Runs `body` (module code with `Ably`, `clientOptions`, `url`, `key` in scope) in a child node that trusts
-// `ca`; resolves with its stdout lines parsed as JSON.
-function withClient(ca, url, key, body) {
-  const script = `import * as Ably from 'ably';
-import { clientOptions } from './realtime-standin/publish.mjs';
-const url = ${JSON.stringify(url)}, key = ${JSON.stringify(key)};
-const out = (o) => console.log(JSON.stringify(o));
-${body}`;
-  return new Promise((resolve, reject) => {
-    const child = spawn(process.execPath, ["--input-type=module", "-e", script], {
-      cwd: toolsDir,
-      env: { ...process.env, NODE_EXTRA_CA_CERTS: ca },
-    });
-    let stdout = "";
-    let stderr = "";
-    child.stdout.on("data", (d) => (stdout += d));
-    child.stderr.on("data", (d) => (stderr += d));
-    child.on("error", reject);
-    child.on("close", (code) => {
-      if (code !== 0) return reject(new Error(`client exited ${code}: ${stderr}`));
-      resolve(
-        stdout
-          .trim()
-          .split("\n")
-          .filter(Boolean)
-          .map((l) => JSON.parse(l)),
-      );
-    });
-  });
-}
 
 test("the official client connects over TLS, attaches, publishes and receives binary and text data", async (t) => {
   const certs = makeCerts(join(tempDir(t), "certs"));
@@ -125,4 +94,42 @@ sub.close();`,
   assert.deepEqual(lines[0], { status: 0 });
   assert.equal(lines[1].name, "korvane/TX9/welldata");
   assert.equal(inflateSync(Buffer.from(lines[1].data, "base64")).toString("utf8"), envelope);
+});
+
+test("controls: a refused publication fails at the official client, a detached channel attaches again, a cut connection comes back", async (t) => {
+  const standin = await startStandin({ apiKey: KEY, port: 0 }); // plain ws: this process trusts no test CA
+  t.after(() => standin.close());
+  const client = new Ably.Realtime(clientOptions(standin.url, KEY));
+  t.after(() => client.close());
+  const channel = client.channels.get("quenbrask/TX9");
+  await channel.attach();
+  assert.deepEqual(standin.control("status"), {
+    control: "status",
+    connections: 1,
+    silent: 0,
+    attached: { "quenbrask/TX9": 1 },
+  });
+
+  assert.deepEqual(standin.control("nack 1 refused by the test"), { control: "nack", count: 1 });
+  await assert.rejects(
+    channel.publish("n", "first"),
+    (e) => e.code === 40160 && /refused by the test/.test(e.message),
+  );
+  await channel.publish("n", "second"); // only the one was refused
+
+  const again = channel.once("attached");
+  assert.deepEqual(standin.control("detach quenbrask/TX9"), {
+    control: "detach",
+    channel: "quenbrask/TX9",
+    connections: 1,
+  });
+  await again;
+  assert.deepEqual(standin.control("status").attached, { "quenbrask/TX9": 1 });
+
+  const back = client.connection.once("connected");
+  assert.deepEqual(standin.control("drop"), { control: "drop", connections: 1 });
+  await back;
+  assert.equal(standin.control("silence").connections, 1);
+  assert.equal(standin.control("status").silent, 1);
+  assert.deepEqual(standin.control("jump"), { control: "jump", error: "unknown command" });
 });

@@ -3,10 +3,18 @@
 // viewer's client and the official JavaScript client (connect with a key, heartbeats, attach/detach,
 // publish with acknowledgement, fan-out to the channel's attached connections, presence enter, close).
 // Prints one JSON line on stdout once listening: {"ready":true,"host":"127.0.0.1","port":N,"url":"wss://..."}
+// With --control it takes one command a line on stdin, to provoke what a client must survive, and answers
+// each with one JSON line on stdout:
+//   silence               every open connection hears nothing more (no heartbeats, replies or messages)
+//   detach CHANNEL        the service detaches every connection attached to CHANNEL
+//   nack N [TEXT]         the next N publications are refused (NACK, code 40160, TEXT as the message)
+//   drop                  every connection is cut without a closing frame
+//   status                open connections, silent ones among them, attachments per channel
 import { readFileSync, realpathSync } from "node:fs";
 import { createServer as createHttpsServer } from "node:https";
 import { createServer as createHttpServer } from "node:http";
 import { createHash, randomBytes, timingSafeEqual } from "node:crypto";
+import { createInterface } from "node:readline";
 import { parseArgs } from "node:util";
 import { pathToFileURL } from "node:url";
 import { WebSocketServer } from "ws";
@@ -19,6 +27,7 @@ const USAGE = `usage: standin.mjs [options]
   --host ADDR         loopback address to listen on (default 127.0.0.1)
   --port N            port; 0 picks a free one (default 8885)
   --heartbeat-ms N    heartbeat period and the maxIdleInterval announced to clients (default 15000)
+  --control           read control commands on stdin (see the header of this file)
   --verbose           log connections, attachments and publications (never the key) to stderr`;
 
 // Protocol message actions.
@@ -62,9 +71,11 @@ export async function startStandin(opts) {
   server.on("request", (req, res) => res.writeHead(404).end());
   const wss = new WebSocketServer({ server });
   const channels = new Map(); // name -> Set of connections attached
+  const silent = new WeakSet(); // connections that hear nothing more
   let serial = 0;
+  let refusals = { left: 0, message: "" };
 
-  const send = (ws, frame) => ws.readyState === ws.OPEN && ws.send(JSON.stringify(frame));
+  const send = (ws, frame) => ws.readyState === ws.OPEN && !silent.has(ws) && ws.send(JSON.stringify(frame));
   const members = (name) => channels.get(name) ?? channels.set(name, new Set()).get(name);
 
   wss.on("connection", (ws, req) => {
@@ -146,6 +157,12 @@ export async function startStandin(opts) {
             ...(m.action === A.PRESENCE ? { action: x.action ?? 2 } : {}),
           }));
           ++serial;
+          if (m.action === A.MESSAGE && refusals.left > 0) {
+            refusals.left -= 1;
+            log(`${id} refused a publication on ${m.channel}`);
+            const error = { code: 40160, statusCode: 401, message: refusals.message };
+            return send(ws, { action: A.NACK, msgSerial: m.msgSerial, count: 1, error });
+          }
           log(`${id} published ${items.map((x) => x.name ?? "(presence)").join(", ")} on ${m.channel}`);
           if (m.msgSerial !== undefined) send(ws, { action: A.ACK, msgSerial: m.msgSerial, count: 1 });
           const key = m.action === A.MESSAGE ? "messages" : "presence";
@@ -176,10 +193,53 @@ export async function startStandin(opts) {
   });
   const port = server.address().port;
   const shown = host.includes(":") ? `[${host}]` : host;
+
+  // One control command (see the header); returns what it did.
+  function control(line) {
+    const [command, ...rest] = line.trim().split(/\s+/);
+    const open = [...wss.clients].filter((ws) => ws.readyState === ws.OPEN);
+    switch (command) {
+      case "silence":
+        open.forEach((ws) => silent.add(ws));
+        return { control: command, connections: open.length };
+      case "detach": {
+        const [channel] = rest;
+        const attached = [...(channels.get(channel) ?? [])];
+        for (const ws of attached) {
+          send(ws, {
+            action: A.DETACHED,
+            channel,
+            error: { code: 90198, statusCode: 500, message: "detached" },
+          });
+          channels.get(channel).delete(ws);
+        }
+        return { control: command, channel, connections: attached.length };
+      }
+      case "nack": {
+        const [count, ...text] = rest;
+        refusals = { left: Number(count) || 1, message: text.join(" ") || "publication refused" };
+        return { control: command, count: refusals.left };
+      }
+      case "drop":
+        open.forEach((ws) => ws.terminate());
+        return { control: command, connections: open.length };
+      case "status":
+        return {
+          control: command,
+          connections: open.length,
+          silent: open.filter((ws) => silent.has(ws)).length,
+          attached: Object.fromEntries([...channels].map(([name, set]) => [name, set.size])),
+        };
+      default:
+        return { control: command, error: "unknown command" };
+    }
+  }
+
   return {
     host,
     port,
     url: `${tls ? "wss" : "ws"}://${shown}:${port}/`,
+    control,
     close: () =>
       new Promise((resolve) => {
         for (const c of wss.clients) c.terminate();
@@ -201,6 +261,7 @@ async function main() {
       port: { type: "string" },
       "heartbeat-ms": { type: "string" },
       verbose: { type: "boolean", default: false },
+      control: { type: "boolean", default: false },
       help: { type: "boolean", default: false },
     },
   });
@@ -218,6 +279,11 @@ async function main() {
     verbose: a.verbose,
   });
   console.log(JSON.stringify({ ready: true, host: standin.host, port: standin.port, url: standin.url }));
+  if (a.control) {
+    createInterface({ input: process.stdin }).on("line", (line) => {
+      if (line.trim()) console.log(JSON.stringify(standin.control(line)));
+    });
+  }
   const stop = () => standin.close().then(() => process.exit(0));
   process.on("SIGINT", stop);
   process.on("SIGTERM", stop);
