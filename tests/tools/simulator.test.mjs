@@ -2,7 +2,9 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { connect, makeCerts, runTool, startBroker, tempDir } from "./fixtures.mjs";
+import { inflateSync } from "node:zlib";
+import { connect, makeCerts, runTool, startBroker, tempDir, withClient } from "./fixtures.mjs";
+import { startStandin } from "../../tools/realtime-standin/standin.mjs";
 import { decodePayload } from "../../tools/lib/payload.mjs";
 import { RigModel } from "../../tools/rig-simulator/model.mjs";
 import { DEFAULT_ALIASES, STORED_FIELDS } from "../../tools/rig-simulator/tables.mjs";
@@ -244,25 +246,18 @@ test("offline history file: stored form, ISO timestamps, ends at the given start
   );
 });
 
-test("refuses a broker beyond loopback, and refuses to run without a passphrase", async () => {
-  const far = await runTool("rig-simulator/simulator.mjs", [
-    "--url",
-    "wss://192.0.2.1:8884/mqtt",
-    "--passphrase",
-    PASS,
-    "--tx",
-    TX,
-  ]);
-  assert.equal(far.code, 2);
-  assert.match(far.stderr, /loopback only/);
-  const nopass = await runTool("rig-simulator/simulator.mjs", [
-    "--url",
-    "wss://127.0.0.1:1/mqtt",
-    "--tx",
-    TX,
-  ]);
-  assert.equal(nopass.code, 2);
-  assert.match(nopass.stderr, /passphrase required/);
+test("refuses a broker or stand-in beyond loopback, and refuses to run without its secret", async () => {
+  const cases = [
+    [["--url", "wss://192.0.2.1:8884/mqtt", "--passphrase", PASS], /loopback only/],
+    [["--url", "wss://127.0.0.1:1/mqtt"], /passphrase required/],
+    [["--realtime", "--url", "wss://192.0.2.1/", "--api-key", "a.b:c"], /loopback only/],
+    [["--realtime", "--url", "wss://127.0.0.1:1/"], /realtime-service key required/],
+  ];
+  for (const [args, error] of cases) {
+    const run = await runTool("rig-simulator/simulator.mjs", [...args, "--tx", TX]);
+    assert.equal(run.code, 2, args.join(" "));
+    assert.match(run.stderr, error);
+  }
 });
 
 test(
@@ -303,5 +298,87 @@ test(
     await second.subscribeAsync(`korvane/${TX}/users/remote/allowedusers`);
     await second.subscribeAsync(`korvane/${TX}/marker`); // handled after the first: a retained list would be here by now
     assert.equal(again.length, 0);
+  },
+);
+
+test(
+  "--realtime publishes on the stand-in's channel: the data topic deflated, the rest as JSON text",
+  { timeout: 60000 },
+  async (t) => {
+    const KEY = "simapp.keyid:sim-secret-not-real-0123456789abcdefghijklm";
+    const standin = await startStandin({ apiKey: KEY, cert: certs.cert, key: certs.key, port: 0 });
+    t.after(() => standin.close());
+    // 1 config, 1 allowed-users list, 1 logger status, 1 wits_connected, 6 records, 3 comments, 1 deletion.
+    const expected = 14;
+    const watching = withClient(
+      certs.ca,
+      standin.url,
+      KEY,
+      `
+const c = new Ably.Realtime(clientOptions(url, key));
+const got = [];
+await new Promise((resolve) => c.channels.get('quenbrask/${TX}').subscribe((m) => {
+  got.push({ name: m.name, binary: Buffer.isBuffer(m.data), data: Buffer.from(m.data).toString('base64') });
+  if (got.length === ${expected}) resolve();
+}));
+got.forEach(out);
+c.close();`,
+    );
+    // The simulator starts once the watcher is attached (it would otherwise miss the first messages).
+    while (standin.control("status").attached[`quenbrask/${TX}`] !== 1)
+      await new Promise((r) => setTimeout(r, 50));
+    const run = await runTool("rig-simulator/simulator.mjs", [
+      "--realtime",
+      "--url",
+      standin.url,
+      "--api-key",
+      KEY,
+      "--ca",
+      certs.ca,
+      "--tx",
+      TX,
+      "--rate",
+      "50",
+      "--count",
+      "6",
+      "--comment-every",
+      "2",
+      "--delete-every",
+      "2",
+      "--allowed-user",
+      "viewer@example.com",
+      "--quiet",
+    ]);
+    assert.equal(run.code, 0, run.stderr);
+    assert.deepEqual(JSON.parse(run.stdout.trim().split("\n").at(-1)), { done: true, records: 6 });
+
+    const got = (await watching).map((m) => {
+      const bytes = Buffer.from(m.data, "base64");
+      return {
+        name: m.name.replace(`korvane/${TX}/`, ""),
+        binary: m.binary,
+        message: JSON.parse(m.binary ? inflateSync(bytes) : bytes),
+      };
+    });
+    const names = got.map((m) => m.name);
+    assert.deepEqual(names.slice(0, 4), ["config", "users/remote/allowedusers", "logger/status", "welldata"]);
+    assert.deepEqual(names.filter((n) => n === "welldata").length, 7);
+    assert.deepEqual(
+      names.filter((n) => n.startsWith("comment/")),
+      ["comment/add", "comment/add", "comment/delete", "comment/add"],
+    );
+    for (const m of got) assert.equal(m.binary, m.name === "welldata", m.name); // only the data topic is deflated
+    assert.deepEqual(got[0].message.data.aliases, DEFAULT_ALIASES);
+    assert.deepEqual(got[1].message, { data: [{ email: "viewer@example.com", is_blocked: false }] });
+    assert.deepEqual(got[3].message, { action: "wits_connected" });
+    const records = got.filter((m) => m.message.action === "well_data").map((m) => m.message.data);
+    assert.equal(records.length, 6);
+    for (const r of records) assert.match(r.timestamp, ISO);
+    const added = got.filter((m) => m.name === "comment/add").map((m) => m.message);
+    assert.equal(added[0].action, "annotation_added");
+    assert.deepEqual(got.find((m) => m.name === "comment/delete").message, {
+      action: "annotation_deleted",
+      data: added[0].data._id,
+    });
   },
 );

@@ -4,7 +4,7 @@
 // every other name its JSON text.
 //   publish.mjs --settings FILE --name-suffix welldata --json '{"action":"wits_connected"}'
 import { realpathSync } from "node:fs";
-import { spawnSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import { deflateSync } from "node:zlib";
 import { parseArgs } from "node:util";
 import { pathToFileURL } from "node:url";
@@ -18,6 +18,19 @@ const USAGE = `usage: publish.mjs [options]
   --name NAME | --name-suffix SUFFIX   message name, or korvane/<tx>/SUFFIX
   --json TEXT           the message's JSON text
   --deflate             send the zlib-compressed text as binary data (default for the welldata name)`;
+
+// Node reads extra certificate authorities only at start: when `ca` is not trusted yet, runs this program
+// again trusting it, passes signals on and exits with its status. Returns whether it did.
+export function rerunTrusting(ca) {
+  if (!ca || process.env.NODE_EXTRA_CA_CERTS === ca) return false;
+  const child = spawn(process.execPath, process.argv.slice(1), {
+    stdio: "inherit",
+    env: { ...process.env, NODE_EXTRA_CA_CERTS: ca },
+  });
+  for (const signal of ["SIGINT", "SIGTERM"]) process.on(signal, () => child.kill(signal));
+  child.on("exit", (code) => process.exit(code ?? 1));
+  return true;
+}
 
 // Options for the official client pointed at a loopback stand-in.
 export function clientOptions(url, key) {
@@ -52,15 +65,7 @@ async function main() {
   });
   if (a.help) return console.log(USAGE);
   const s = loadSettings(a.settings);
-  const ca = pick(a.ca, s.ca_file);
-  // Node reads extra authorities only at start: run again with them.
-  if (ca && process.env.NODE_EXTRA_CA_CERTS !== ca) {
-    const r = spawnSync(process.execPath, process.argv.slice(1), {
-      stdio: "inherit",
-      env: { ...process.env, NODE_EXTRA_CA_CERTS: ca },
-    });
-    process.exit(r.status ?? 1);
-  }
+  if (rerunTrusting(pick(a.ca, s.ca_file))) return;
   const url = pick(a.url, s.realtime_url);
   if (!url || !isLoopback(new URL(url).hostname.replace(/^\[|\]$/g, "")))
     throw new Error("loopback URL required");

@@ -1,13 +1,17 @@
 #!/usr/bin/env node
 // Rig simulator: publishes well records, comments, configuration and the allowed-users list as a rig's
-// logger does, encrypted and compressed, to a loopback MQTT broker (wss:// or mqtt://). Can also write
-// a history file of stored-form records (one JSON object per line).
+// logger does, encrypted and compressed, to a loopback MQTT broker (wss:// or mqtt://), or with --realtime
+// to the loopback realtime-service stand-in on the channel quenbrask/<tx>. Can also write a history file of
+// stored-form records (one JSON object per line).
 import { createWriteStream, readFileSync, realpathSync } from "node:fs";
 import { parseArgs } from "node:util";
 import { pathToFileURL } from "node:url";
+import { deflateSync } from "node:zlib";
+import * as Ably from "ably";
 import mqtt from "mqtt";
 import { encodePayload, decodePayload } from "../lib/payload.mjs";
 import { isLoopback, loadSettings, pick } from "../lib/settings.mjs";
+import { clientOptions, rerunTrusting } from "../realtime-standin/publish.mjs";
 import { RigModel, storedRecord } from "./model.mjs";
 import {
   allowedUsersMessage,
@@ -20,8 +24,13 @@ import {
 
 const USAGE = `usage: simulator.mjs [options]
   --settings FILE          JSON settings (broker_url, broker_username, broker_password, passphrase, tx_id,
-                           ca_file, mongo_cloud_uri)
-  --url URL                broker, wss://127.0.0.1:PORT/mqtt or mqtt://127.0.0.1:PORT (loopback only)
+                           ca_file, mongo_cloud_uri; realtime_url, realtime_key with --realtime)
+  --url URL                broker, wss://127.0.0.1:PORT/mqtt or mqtt://127.0.0.1:PORT (loopback only);
+                           with --realtime the stand-in, wss://127.0.0.1:PORT/
+  --realtime               publish to the realtime-service stand-in instead of the broker: the data topic
+                           as the zlib-compressed envelope text, every other message as its JSON text,
+                           nothing encrypted or retained
+  --api-key KEY            realtime-service key (prefer the settings file)
   --username NAME --password TEXT   broker login (prefer the settings file)
   --ca FILE                CA bundle that signed the broker's certificate
   --passphrase TEXT        feed passphrase (prefer the settings file)
@@ -54,6 +63,8 @@ function parse(argv) {
     options: {
       settings: { type: "string" },
       url: { type: "string" },
+      realtime: { type: "boolean", default: false },
+      "api-key": { type: "string" },
       username: { type: "string" },
       password: { type: "string" },
       ca: { type: "string" },
@@ -97,7 +108,9 @@ function num(text, fallback, name) {
 export function resolveOptions(args) {
   const s = loadSettings(args.settings);
   const o = {
-    url: pick(args.url, s.broker_url),
+    realtime: args.realtime,
+    url: pick(args.url, args.realtime ? s.realtime_url : s.broker_url),
+    apiKey: pick(args["api-key"], s.realtime_key),
     username: pick(args.username, s.broker_username),
     password: pick(args.password, s.broker_password),
     ca: pick(args.ca, s.ca_file),
@@ -145,10 +158,14 @@ export function resolveOptions(args) {
   } else {
     if (!o.url) throw new Error("broker URL required (--url or settings broker_url)");
     const u = new URL(o.url);
-    if (!["wss:", "mqtt:", "ws:", "mqtts:"].includes(u.protocol)) throw new Error(`unsupported URL ${o.url}`);
+    const schemes = o.realtime ? ["wss:", "ws:"] : ["wss:", "mqtt:", "ws:", "mqtts:"];
+    if (!schemes.includes(u.protocol)) throw new Error(`unsupported URL ${o.url}`);
     if (!isLoopback(u.hostname.replace(/^\[|\]$/g, "")))
       throw new Error(`refusing ${u.hostname}: loopback only`);
-    if (!o.passphrase) throw new Error("feed passphrase required (--passphrase or settings passphrase)");
+    if (o.realtime && !o.apiKey)
+      throw new Error("realtime-service key required (--api-key or settings realtime_key)");
+    if (!o.realtime && !o.passphrase)
+      throw new Error("feed passphrase required (--passphrase or settings passphrase)");
     if (!o.tx) throw new Error("transmission id required (--tx or settings tx_id)");
   }
   return o;
@@ -193,14 +210,9 @@ function publish(client, topic, payload, retain = false) {
   );
 }
 
-async function runLive(o, log) {
-  const t = topics(o.tx);
-  const intervalMs = 1000 / o.rate;
-  const startMs = o.start ? Date.parse(o.start) : Date.now();
-  const model = new RigModel({ ...o, startMs: startMs - intervalMs });
-  const history = o.historyFile ? new HistoryWriter(o.historyFile) : null;
-  const enc = (msg) => encodePayload(msg, o.passphrase);
-
+// The broker: every message encrypted and compressed; viewers announce themselves (plain JSON, or encoded
+// like the rig's own messages).
+async function brokerLink(o, t, note) {
   const client = await mqtt.connectAsync(o.url, {
     protocolVersion: 4,
     clientId: `rig-logger-${o.tx}-${Math.random().toString(36).slice(2, 8)}`,
@@ -211,17 +223,7 @@ async function runLive(o, log) {
     reconnectPeriod: 3000,
     connectTimeout: 30000,
   });
-  client.on("error", (e) => log(`broker error: ${e.message}`));
-  process.stdout.write(`${JSON.stringify({ connected: true, tx: o.tx })}\n`);
-
-  // Viewers announce themselves (plain JSON, or encoded like the rig's own messages); the logger only notes who.
-  const viewers = new Set();
-  const note = (who, how) => {
-    if (who && !viewers.has(who)) {
-      viewers.add(who);
-      log(`viewer ${how}: ${who}`);
-    }
-  };
+  client.on("error", (e) => note.log(`broker error: ${e.message}`));
   client.on("message", (topic, payload) => {
     if (topic.startsWith("korvane/online/")) return note(topic.split("/").pop(), "online");
     let msg = null;
@@ -237,12 +239,65 @@ async function runLive(o, log) {
     return note(msg?.data?.email_address, "connected");
   });
   await client.subscribeAsync([t.presence, t.online], { qos: 0 });
+  return {
+    send: (topic, message, retain = false) =>
+      publish(client, topic, encodePayload(message, o.passphrase), retain),
+    close: () => client.endAsync(),
+  };
+}
 
-  await publish(client, t.config, enc(configMessage(o.aliases)), true);
-  if (o.allowedUsers.length)
-    await publish(client, t.allowedUsers, enc(allowedUsersMessage(o.allowedUsers)), true);
-  await publish(client, t.loggerStatus, enc({ status: "online", app_mode: "Simulation" }));
-  await publish(client, t.welldata, enc(envelope("wits_connected")));
+// The realtime service: one channel, topics as message names; the data topic carries the zlib-compressed
+// envelope text, every other name its JSON text; nothing is retained there.
+async function realtimeLink(o, t, note) {
+  const client = new Ably.Realtime({ ...clientOptions(o.url, o.apiKey), echoMessages: false });
+  await new Promise((resolve, reject) => {
+    client.connection.once("connected", resolve);
+    client.connection.once("failed", (change) =>
+      reject(new Error(`realtime service: ${change.reason?.message}`)),
+    );
+  });
+  const channel = client.channels.get(`quenbrask/${o.tx}`);
+  await channel.subscribe((m) => {
+    if (m.name.startsWith("korvane/online/")) return note(m.name.split("/").pop(), "online");
+    if (m.name !== t.presence) return undefined;
+    try {
+      return note(JSON.parse(String(m.data))?.data?.email_address, "connected");
+    } catch {
+      return undefined;
+    }
+  });
+  return {
+    send: (name, message) => {
+      const text = JSON.stringify(message);
+      return channel.publish(name, name === t.welldata ? deflateSync(Buffer.from(text, "utf8")) : text);
+    },
+    close: async () => client.close(),
+  };
+}
+
+async function runLive(o, log) {
+  const t = topics(o.tx);
+  const intervalMs = 1000 / o.rate;
+  const startMs = o.start ? Date.parse(o.start) : Date.now();
+  const model = new RigModel({ ...o, startMs: startMs - intervalMs });
+  const history = o.historyFile ? new HistoryWriter(o.historyFile) : null;
+
+  // The logger only notes who is watching.
+  const viewers = new Set();
+  const note = (who, how) => {
+    if (who && !viewers.has(who)) {
+      viewers.add(who);
+      log(`viewer ${how}: ${who}`);
+    }
+  };
+  note.log = log;
+  const link = await (o.realtime ? realtimeLink : brokerLink)(o, t, note);
+  process.stdout.write(`${JSON.stringify({ connected: true, tx: o.tx })}\n`);
+
+  await link.send(t.config, configMessage(o.aliases), true);
+  if (o.allowedUsers.length) await link.send(t.allowedUsers, allowedUsersMessage(o.allowedUsers), true);
+  await link.send(t.loggerStatus, { status: "online", app_mode: "Simulation" });
+  await link.send(t.welldata, envelope("wits_connected"));
 
   let stopping = false;
   const stop = () => {
@@ -257,22 +312,21 @@ async function runLive(o, log) {
   const t0 = Date.now();
   while (!stopping && sent < o.count) {
     const record = model.step(intervalMs / 1000);
-    await publish(client, t.welldata, enc(envelope("well_data", record)), o.retainData);
+    await link.send(t.welldata, envelope("well_data", record), o.retainData);
     history?.write(record);
     sent += 1;
     if (o.commentEvery > 0 && sent % o.commentEvery === 0) {
       comments += 1;
       const msg = commentMessage(record, comments, model.rand);
-      await publish(client, t.commentAdd, enc(msg));
+      await link.send(t.commentAdd, msg);
       if (o.deleteEvery > 0 && comments % o.deleteEvery === 0 && lastCommentId) {
-        await publish(client, t.commentDelete, enc(commentDeleteMessage(lastCommentId)));
+        await link.send(t.commentDelete, commentDeleteMessage(lastCommentId));
       }
       lastCommentId = msg.data._id;
     }
     if (o.configEvery > 0 && sent % o.configEvery === 0) {
-      await publish(client, t.config, enc(configMessage(o.aliases)), true);
-      if (o.allowedUsers.length)
-        await publish(client, t.allowedUsers, enc(allowedUsersMessage(o.allowedUsers)), true);
+      await link.send(t.config, configMessage(o.aliases), true);
+      if (o.allowedUsers.length) await link.send(t.allowedUsers, allowedUsersMessage(o.allowedUsers), true);
     }
     if (sent % Math.max(1, Math.round(10 * o.rate)) === 0) {
       log(`${sent} records, depth ${record.measured_depth} ft, ${record.rig_activity_text}`);
@@ -282,7 +336,7 @@ async function runLive(o, log) {
     if (sent < o.count && wait > 0) await new Promise((r) => setTimeout(r, wait));
   }
   await history?.close();
-  await client.endAsync();
+  await link.close();
   process.stdout.write(`${JSON.stringify({ done: true, records: sent })}\n`);
 }
 
@@ -293,6 +347,8 @@ async function main() {
     return;
   }
   const o = resolveOptions(args);
+  // The official client reads a test CA only from the environment at start.
+  if (o.realtime && !o.offline && rerunTrusting(o.ca)) return;
   const log = o.quiet ? () => {} : (m) => console.error(`[rig-simulator] ${m}`);
   if (o.offline) await runOffline(o, log);
   else await runLive(o, log);
