@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 #include <mutex>
 
+#include "bridge/columns.h"
 #include "common/log.h"
 #include "main/options.h"
 #include "store/recorder.h"
@@ -223,12 +224,28 @@ void Bridge::attachEngine(bus::BusHub& hub, workers::WorkerRuntime& workers) {
 }
 
 void Bridge::sendEvent(const std::string& label, const std::string& name, json::value payload) {
+    bool binary = false;
+    {
+        std::lock_guard lock(live_->mutex);
+        if (!live_->native) return;
+        binary = live_->native->binaryFrames();
+    }
+    // Column sets are encoded here, on the sending thread, so the main loop only hands the frame over.
+    std::optional<std::string> columns = binary ? columnsBinaryFrame(kProtocolVersion, name, payload)
+                                                : columnsTextFrame(kProtocolVersion, name, payload);
     std::lock_guard lock(live_->mutex);
     if (!live_->native) return;
     // Through the main loop, which keeps the order of everything sent from one thread.
-    live_->native->post([live = live_, label, frame = eventFrame(name, payload)] {
-        if (live->native) live->native->deliver(label, frame);
-    });
+    if (binary && columns) {
+        live_->native->post([live = live_, label, frame = std::move(*columns)]() mutable {
+            if (live->native) live->native->deliverBinary(label, std::move(frame));
+        });
+        return;
+    }
+    live_->native->post(
+        [live = live_, label, frame = columns ? std::move(*columns) : eventFrame(name, payload)] {
+            if (live->native) live->native->deliver(label, frame);
+        });
 }
 
 void Bridge::windowClosed(const std::string& label) {

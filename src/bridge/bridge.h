@@ -13,7 +13,7 @@
 
 namespace farnook::bridge {
 
-constexpr int kProtocolVersion = 1;
+constexpr int kProtocolVersion = 2;
 
 class Bridge {
 public:

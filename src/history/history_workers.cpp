@@ -1,8 +1,10 @@
 #include "history/history_workers.h"
 
+#include <array>
 #include <boost/json.hpp>
 #include <cmath>
 
+#include "bridge/columns.h"
 #include "common/js_date.h"
 #include "common/js_number.h"
 #include "common/log.h"
@@ -85,20 +87,12 @@ json::object depthMarkerResult(const std::vector<store::StoredRecord>& markers) 
 }
 
 json::object historyResult(const store::HistoryColumns& columns) {
-    json::object out;
-    out.reserve(store::kChartArrayCount);
-    std::vector<json::value> xs;
-    xs.reserve(columns.x.size());
-    for (double x : columns.x) xs.push_back(std::isnan(x) ? json::value(nullptr) : number(x));
-    for (std::size_t i = 0; i < store::kChartArrayCount; ++i) {
-        json::array points;
-        points.reserve(xs.size());
-        for (std::size_t k = 0; k < xs.size(); ++k)
-            points.push_back(json::object{{"x", xs[k]}, {"y", number(columns.values[i][k])}});
-        const auto name = store::kChartArrays[i].array;
-        out[json::string_view(name.data(), name.size())] = std::move(points);
-    }
-    return out;
+    static const auto names = [] {
+        std::array<std::string_view, store::kChartArrayCount> out;
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = store::kChartArrays[i].array;
+        return out;
+    }();
+    return bridge::makeColumnSet("x", columns.x, names, columns.values);
 }
 
 json::object notFoundNotice() {

@@ -15,7 +15,8 @@ std::optional<store::TimeRange> requestRange(const boost::json::value& data);
 
 // The depth-marker result: {action: "depth_marker", data: [{x, y}, ...]}.
 boost::json::object depthMarkerResult(const std::vector<store::StoredRecord>& markers);
-// The history result: the 196 arrays of points, in the chart arrays' order.
+// The history result as a column set (bridge/columns.h): the time column "x", then the 196 arrays' values
+// in the chart arrays' order, under the arrays' names.
 boost::json::object historyResult(const store::HistoryColumns& columns);
 // The not-found notice posted on global_channel.
 boost::json::object notFoundNotice();

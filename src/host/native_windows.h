@@ -41,6 +41,10 @@ public:
 
     // Hands one bridge frame (JSON text) to the page of `label`; dropped if the window is gone.
     virtual void deliver(const std::string& label, const std::string& frame) = 0;
+    // Whether this backend carries binary frames (deliverBinary); safe from any thread.
+    virtual bool binaryFrames() const { return false; }
+    // Hands one binary bridge frame (docs/bridge.md) to the page of `label`; only where binaryFrames().
+    virtual void deliverBinary(const std::string& /*label*/, std::string /*frame*/) {}
 
     // Runs `task` on the main thread, in order. Safe from any thread.
     virtual void post(std::function<void()> task) = 0;

@@ -372,8 +372,8 @@ TEST_F(GtkWindowsTest, PagesLearnTheirLabelAndExchangeFramesWithTheProcess) {
          "Object.defineProperty(window, '__farnookReceive', {configurable: false, set() {},"
          " get: () => t => window.webkit.messageHandlers.farnook.postMessage('T:' + t)}); 0");
     const std::vector<std::string> frames = {
-        R"({"v":1,"id":7,"ok":"quote \" backslash \\ </script>"})",
-        std::string("{\"v\":1,\"event\":\"x\",\"payload\":\"\xe2\x80\xa8\xe2\x80\xa9 "
+        R"({"v":2,"id":7,"ok":"quote \" backslash \\ </script>"})",
+        std::string("{\"v\":2,\"event\":\"x\",\"payload\":\"\xe2\x80\xa8\xe2\x80\xa9 "
                     "\xc3\xa9\xf0\x9f\x98\x80\"}"),
         std::string("line\nbreak ') + alert(1) + ('")};
     for (const std::string& frame : frames) {

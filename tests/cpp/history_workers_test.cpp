@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "bridge/columns.h"
 #include "bus/bus_hub.h"
 #include "common/js_date.h"
 #include "store/chart_fields.h"
@@ -99,15 +100,18 @@ TEST_F(WorkersTest, HistoryPostsMarkersThenTheArraysInOrder) {
     EXPECT_EQ(markers.at("data"), json::parse(R"([{"x":1765792801000,"y":-999.3}])"));
 
     EXPECT_EQ(bus.items[1].at("channel").as_string(), "chart_one_old");
-    const auto& result = bus.items[1].at("data").as_object();
-    ASSERT_EQ(result.size(), store::kChartArrayCount);
-    std::size_t i = 0;
-    for (const auto& member : result) {
-        EXPECT_EQ(member.key(), store::kChartArrays[i++].array);
-        EXPECT_EQ(member.value().as_array().size(), 2u);  // positions 0 and 2
-    }
-    EXPECT_EQ(result.at("hook_load_array"),
-              json::parse(R"([{"x":1765792800000,"y":-999.25},{"x":1765792802000,"y":4.5}])"));
+    auto result = bridge::findColumnSet(bus.items[1].at("data"));
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->names->size(), store::kChartArrayCount + 1);
+    EXPECT_EQ(result->names->at(0).as_string(), "x");
+    for (std::size_t i = 0; i < store::kChartArrayCount; ++i)
+        EXPECT_EQ(std::string_view(result->names->at(i + 1).as_string()), store::kChartArrays[i].array);
+    EXPECT_EQ(result->length, 2u);  // positions 0 and 2
+    EXPECT_EQ(result->column(0), (std::vector<double>{kT1, kT1 + 2000}));
+    // hook_load: -999.25 stays, "N/A" (position 1) was dropped by the down-sampling, "4.5" gives 4.5.
+    std::size_t hookLoad = 0;
+    while (store::kChartArrays[hookLoad].array != "hook_load_array") ++hookLoad;
+    EXPECT_EQ(result->column(hookLoad + 1), (std::vector<double>{-999.25, 4.5}));
 }
 
 TEST_F(WorkersTest, HistoryRequestCases) {
@@ -136,7 +140,9 @@ TEST_F(WorkersTest, HistoryRequestCases) {
             const auto& item = bus.items[seen + k];
             EXPECT_EQ(item.at("channel").as_string(), c.channels[k]) << json::serialize(c.request);
             if (c.channels[k] == "chart_one_old") {
-                EXPECT_EQ(item.at("data").at("rotary_torque_array").as_array().size(), c.points);
+                auto result = bridge::findColumnSet(item.at("data"));
+                ASSERT_TRUE(result);
+                EXPECT_EQ(result->length, c.points);
             }
             if (c.channels[k] == "global_channel") {
                 EXPECT_EQ(item.at("data"), json::value(history::notFoundNotice()));

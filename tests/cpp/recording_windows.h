@@ -36,6 +36,10 @@ public:
     void deliver(const std::string& label, const std::string& frame) override {
         delivered.push_back({label, frame});
     }
+    bool binaryFrames() const override { return binary; }
+    void deliverBinary(const std::string& label, std::string frame) override {
+        deliveredBinary.push_back({label, std::move(frame)});
+    }
     void post(std::function<void()> task) override { tasks.push_back(std::move(task)); }
     int run() override { return 0; }
     void quit() override { ++quitCalls; }
@@ -64,6 +68,8 @@ public:
     std::vector<Applied> applied;
     std::vector<host::DialogRequest> dialogs;
     std::vector<std::pair<std::string, std::string>> delivered;
+    bool binary = false;  // as the browser backend: column sets go out as binary frames
+    std::vector<std::pair<std::string, std::string>> deliveredBinary;
     std::deque<std::function<void()>> tasks;
     int quitCalls = 0;
 };

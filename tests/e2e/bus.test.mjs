@@ -14,7 +14,7 @@ after(() => run?.stop());
 let nextId = 1000;
 async function ask(page, op, members = {}) {
   const id = nextId++;
-  page.send({ v: 1, id, op, ...members });
+  page.send({ v: 2, id, op, ...members });
   const answer = await page.next((f) => f.id === id, `the reply to ${op}`);
   if ("error" in answer) throw new Error(answer.error);
   return answer.ok;
@@ -40,7 +40,7 @@ test("a post reaches other windows in order, never its own window, and only whil
 
   for (let i = 0; i < 1000; i++) {
     gotoWindow.send({
-      v: 1,
+      v: 2,
       op: "bus.post",
       channel: "goto_channel",
       data: { action: "go_to_date_time", data: i },

@@ -122,7 +122,7 @@ test("right clicks do not open the browser's menu", async () => {
 test("the program ends with code 0 when its last window closes", async () => {
   const bridge = await connectBridge(run, { label: "splashscreen" });
   bridge.send({
-    v: 1,
+    v: 2,
     id: 1,
     op: "window.op",
     label: "playbackavailable",
@@ -133,6 +133,6 @@ test("the program ends with code 0 when its last window closes", async () => {
   assert.equal(code, 0, run.output());
   assert.deepEqual(
     bridge.frames.find((f) => f.id === 1),
-    { v: 1, id: 1, ok: null },
+    { v: 2, id: 1, ok: null },
   );
 });

@@ -21,7 +21,7 @@ after(async () => {
 
 async function call(frame) {
   const id = nextId++;
-  bridge.send({ v: 1, id, ...frame });
+  bridge.send({ v: 2, id, ...frame });
   const reply = await bridge.next((f) => f.id === id, `the reply to ${JSON.stringify(frame)}`);
   return reply;
 }
@@ -39,7 +39,7 @@ test("window operations change the frame without reloading its page", async () =
   const label = "e2e-probe";
   const options = { title: "Probe", width: 420, height: 260, center: true };
   assert.deepEqual(await call({ op: "window.create", label, options }), {
-    v: 1,
+    v: 2,
     id: nextId - 1,
     ok: null,
   });

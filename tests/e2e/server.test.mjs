@@ -145,9 +145,9 @@ test("malformed input drops only its own connection", async () => {
   const page = await connectBridge(run, { label: "splashscreen" });
   page.socket.send("not json at all");
   page.socket.send(Buffer.from([0, 1, 2, 3]));
-  page.send({ v: 1, id: 7, op: "window.exists", label: "splashscreen" });
+  page.send({ v: 2, id: 7, op: "window.exists", label: "splashscreen" });
   const reply = await page.next((f) => f.id === 7, "the reply to window.exists");
-  assert.deepEqual(reply, { v: 1, id: 7, ok: true });
+  assert.deepEqual(reply, { v: 2, id: 7, ok: true });
   page.close();
   assert.equal((await get("/index.html")).status, 200);
   assert.equal(run.child.exitCode, null, "still running");

@@ -3,7 +3,7 @@ import type { BackendKind, Transport } from "../../ui/src/host";
 // Stands in for the process: records what the page sends and lets a test answer.
 export class FakeTransport implements Transport {
   sent: Record<string, unknown>[] = [];
-  onFrame: (text: string) => void = () => {};
+  onFrame: (frame: string | ArrayBuffer) => void = () => {};
   onLost: () => void = () => {};
 
   constructor(
@@ -20,14 +20,14 @@ export class FakeTransport implements Transport {
   }
 
   reply(id: unknown, ok: unknown): void {
-    this.onFrame(JSON.stringify({ v: 1, id, ok }));
+    this.onFrame(JSON.stringify({ v: 2, id, ok }));
   }
 
   fail(id: unknown, error: string): void {
-    this.onFrame(JSON.stringify({ v: 1, id, error }));
+    this.onFrame(JSON.stringify({ v: 2, id, error }));
   }
 
   event(event: string, payload: unknown): void {
-    this.onFrame(JSON.stringify({ v: 1, event, payload }));
+    this.onFrame(JSON.stringify({ v: 2, event, payload }));
   }
 }

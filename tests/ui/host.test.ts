@@ -33,14 +33,14 @@ describe("requests", () => {
     const first = invoke("greet", { name: "rig" });
     const second = invoke("greet", { id: 99, op: "shell.open", v: 7 });
     expect(host.sent[0]).toEqual({
-      v: 1,
+      v: 2,
       id: host.sent[0].id,
       op: "command",
       name: "greet",
       args: { name: "rig" },
     });
     expect(host.sent[1]).toMatchObject({
-      v: 1,
+      v: 2,
       op: "command",
       args: { id: 99, op: "shell.open", v: 7 },
     });
@@ -74,8 +74,8 @@ describe("requests", () => {
 
   it.each([
     ["not JSON", "{oops"],
-    ["another version", JSON.stringify({ v: 2, id: 1, ok: "x" })],
-    ["no ok nor error", JSON.stringify({ v: 1, id: 1 })],
+    ["another version", JSON.stringify({ v: 1, id: 1, ok: "x" })],
+    ["no ok nor error", JSON.stringify({ v: 2, id: 1 })],
     ["an array", "[1]"],
   ])("ignores a frame that is %s", async (_, text) => {
     vi.spyOn(console, "warn").mockImplementation(() => {});
@@ -117,7 +117,7 @@ describe("transport detection", () => {
     expect([transport.kind, transport.label]).toEqual(["gtk", "splashscreen"]);
     const call = invoke("close_splashscreen");
     const id = (JSON.parse(posted[0]) as { id: number }).id;
-    window.__farnookReceive?.(JSON.stringify({ v: 1, id, ok: "done" }));
+    window.__farnookReceive?.(JSON.stringify({ v: 2, id, ok: "done" }));
     await expect(call).resolves.toBe("done");
     delete window.webkit;
   });
@@ -222,7 +222,7 @@ describe("browser transport", () => {
 
   it("hands text frames to the page", () => {
     const transport = make();
-    const frames: string[] = [];
+    const frames: (string | ArrayBuffer)[] = [];
     transport.onFrame = (t) => frames.push(t);
     FakeSocket.made[0].open();
     FakeSocket.made[0].onmessage?.({ data: "hello" });
@@ -251,7 +251,7 @@ describe("windows", () => {
   ])("%s sends a window.op for the named window", async (action, run, value) => {
     const done = run(getWindow("partners"));
     expect(host.last()).toEqual({
-      v: 1,
+      v: 2,
       id: host.last().id,
       op: "window.op",
       label: "partners",
@@ -452,7 +452,7 @@ describe("console forwarding", () => {
     installConsoleForwarding(c);
     c[method]("depth", 1520.5, { unit: "m" });
     expect(seen).toEqual([[method, ["depth", 1520.5, { unit: "m" }]]]);
-    expect(host.sent).toEqual([{ v: 1, op: "log", level, message: 'depth 1520.5 {"unit":"m"}' }]);
+    expect(host.sent).toEqual([{ v: 2, op: "log", level, message: 'depth 1520.5 {"unit":"m"}' }]);
   });
 
   it("does not loop when sending a line prints again, nor fail without a process", () => {

@@ -87,7 +87,7 @@ describe("splash screen", () => {
     const creates = host.sent.filter((f) => f.op === "window.create");
     expect(creates).toEqual([
       {
-        v: 1,
+        v: 2,
         id: creates[0].id,
         op: "window.create",
         label: "playbackavailable",

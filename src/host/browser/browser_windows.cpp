@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bridge/asset_table.h"
+#include "bridge/bridge.h"
 #include "common/log.h"
 
 namespace farnook::host {
@@ -86,7 +87,7 @@ public:
         : server_(server), ws_(std::move(stream)), label_(std::move(label)), desktop_(desktop) {}
 
     void start(http::request<http::string_body> request);
-    void send(std::string frame);
+    void send(std::string frame, bool binary = false);
 
     const std::string& label() const { return label_; }
     bool desktop() const { return desktop_; }
@@ -105,7 +106,11 @@ private:
     bool open_ = false;  // handshake done, not yet failed
     bool gone_ = false;
     bool writing_ = false;
-    std::deque<std::string> queue_;
+    struct Outgoing {
+        std::string frame;
+        bool binary = false;
+    };
+    std::deque<Outgoing> queue_;
 };
 
 // One HTTP connection: serves assets until it upgrades to a bridge connection or ends.
@@ -241,6 +246,13 @@ public:
             if (!c->desktop() && c->label() == label) c->send(frame);
     }
 
+    bool binaryFrames() const override { return true; }
+
+    void deliverBinary(const std::string& label, std::string frame) override {
+        for (const auto& c : connections_)
+            if (!c->desktop() && c->label() == label) c->send(frame, true);
+    }
+
     void post(std::function<void()> task) override { asio::post(io_, std::move(task)); }
 
     int run() override {
@@ -304,8 +316,9 @@ private:
     std::string stateFrame() const {
         json::array list;
         for (const auto& w : windows_) list.push_back(w.toJson());
-        return json::serialize(json::object{
-            {"v", 1}, {"event", "window.state"}, {"payload", json::object{{"windows", std::move(list)}}}});
+        return json::serialize(json::object{{"v", bridge::kProtocolVersion},
+                                            {"event", "window.state"},
+                                            {"payload", json::object{{"windows", std::move(list)}}}});
     }
 
     void pushState() {
@@ -354,16 +367,17 @@ void Connection::read() {
     });
 }
 
-void Connection::send(std::string frame) {
+void Connection::send(std::string frame, bool binary) {
     if (gone_) return;
-    queue_.push_back(std::move(frame));
+    queue_.push_back({std::move(frame), binary});
     if (open_) writeNext();
 }
 
 void Connection::writeNext() {
     if (writing_ || queue_.empty() || gone_) return;
     writing_ = true;
-    ws_.async_write(asio::buffer(queue_.front()),
+    ws_.binary(queue_.front().binary);
+    ws_.async_write(asio::buffer(queue_.front().frame),
                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
                         self->writing_ = false;
                         if (ec) return self->fail(ec, "write");

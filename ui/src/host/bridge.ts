@@ -1,5 +1,6 @@
 // Request/reply matching and event dispatch over whichever transport this page has.
-import { PROTOCOL_VERSION, parseIncoming } from "./protocol";
+import { columnSetMarker, readColumnSet, splitBinaryFrame } from "./columns";
+import { PROTOCOL_VERSION, parseIncoming, type IncomingFrame } from "./protocol";
 import { detectTransport, type BackendKind, type Transport } from "./transport";
 
 // A request the process refused or could not carry out; message is the process's error text as sent.
@@ -62,8 +63,27 @@ class BridgeClient {
     };
   }
 
-  private receive(text: string): void {
-    const frame = parseIncoming(text);
+  private receive(raw: string | ArrayBuffer): void {
+    let frame: IncomingFrame | null;
+    let text = typeof raw === "string" ? raw : "";
+    try {
+      const binary = typeof raw === "string" ? null : splitBinaryFrame(raw);
+      if (binary) text = binary.text;
+      frame = parseIncoming(text);
+      if (frame?.kind === "event") {
+        const payload = frame.payload as { data?: unknown } | null;
+        const marker = columnSetMarker(payload?.data);
+        if (marker !== null && payload)
+          payload.data = readColumnSet(
+            marker,
+            binary ? { buffer: raw as ArrayBuffer, byteOffset: binary.bytesAt } : undefined,
+          );
+        else if (binary) frame = null; // a binary frame carries a column set or nothing this page reads
+      }
+    } catch (error) {
+      console.warn(`bridge: ignored a frame this page cannot read (${String(error)})`);
+      return;
+    }
     if (!frame) {
       console.warn(`bridge: ignored a frame this page cannot read: ${text.slice(0, 200)}`);
       return;

@@ -2,6 +2,7 @@
 // Endpoints of one name in this page hear each other without the process; the process carries a post to
 // every other window and worker, and a delivery from it to every endpoint of that name in this page.
 import { bridgeGeneration, listen, notify, request } from "./bridge";
+import { ColumnSet } from "./columns";
 
 type Listener = (event: MessageEvent) => void;
 
@@ -9,6 +10,8 @@ const endpointsByName = new Map<string, Set<BusEndpoint>>();
 let hubListening = -1; // the bridge generation listened on
 
 function copy<T>(message: T): T {
+  // A column set copies its columns in one piece; its points are made only when a receiver reads them.
+  if (message instanceof ColumnSet) return message.clone() as T;
   return structuredClone(message);
 }
 
@@ -26,19 +29,21 @@ function schedule(task: () => void): void {
   }, 0);
 }
 
-function deliverLocally(name: string, message: unknown, except: BusEndpoint | null): void {
+// `owned`: the message is this page's alone (it came from the process), so the last receiver may keep it.
+function deliverLocally(name: string, message: unknown, except: BusEndpoint | null, owned = false): void {
   const receivers = [...(endpointsByName.get(name) ?? [])].filter((e) => e !== except);
-  for (const receiver of receivers) {
-    const data = copy(message);
+  receivers.forEach((receiver, i) => {
+    const data = owned && i === receivers.length - 1 ? message : copy(message);
     schedule(() => receiver.dispatch(data));
-  }
+  });
 }
 
 function ensureHubListener(): void {
   if (hubListening === bridgeGeneration()) return;
   hubListening = bridgeGeneration();
   listen<{ channel: string; data: unknown }>("bus", (payload) => {
-    if (payload && typeof payload.channel === "string") deliverLocally(payload.channel, payload.data, null);
+    if (payload && typeof payload.channel === "string")
+      deliverLocally(payload.channel, payload.data, null, true);
   });
 }
 

@@ -28,3 +28,5 @@ export { NativeWorker, startWorker } from "./workers";
 export { recordWellRecordNative } from "./records";
 export { httpRequest } from "./http";
 export type { HttpRequest, HttpResponse } from "./http";
+export { ColumnSet } from "./columns";
+export type { Point } from "./columns";

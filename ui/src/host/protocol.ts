@@ -1,5 +1,5 @@
 // Frames of the page <-> process protocol (docs/bridge.md).
-export const PROTOCOL_VERSION = 1;
+export const PROTOCOL_VERSION = 2;
 
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 

@@ -9,8 +9,8 @@ export interface Transport {
   // Sends one frame. Throws when the frame cannot be handed over at all.
   // A lossy frame (a log line) may be dropped when the queue is full.
   send(text: string, lossy?: boolean): void;
-  // Set by the bridge client: a frame from the process.
-  onFrame: (text: string) => void;
+  // Set by the bridge client: a frame from the process (binary frames only from the browser backend).
+  onFrame: (frame: string | ArrayBuffer) => void;
   // Set by the bridge client: frames already sent may never be answered (the connection dropped).
   onLost: () => void;
 }
@@ -27,7 +27,7 @@ export const NO_HOST_ERROR = "no Farnook process behind this page (opened outsid
 
 class GtkTransport implements Transport {
   readonly kind = "gtk";
-  onFrame: (text: string) => void = () => {};
+  onFrame: (frame: string | ArrayBuffer) => void = () => {};
   onLost: () => void = () => {};
 
   constructor(readonly label: string) {
@@ -48,7 +48,7 @@ const LAST_RETRY_MS = 5000;
 
 export class BrowserTransport implements Transport {
   readonly kind = "browser";
-  onFrame: (text: string) => void = () => {};
+  onFrame: (frame: string | ArrayBuffer) => void = () => {};
   onLost: () => void = () => {};
   private socket: WebSocket | null = null;
   private queue: { text: string; lossy: boolean }[] = [];
@@ -78,6 +78,7 @@ export class BrowserTransport implements Transport {
 
   private connect(): void {
     const socket = this.makeSocket(this.url);
+    socket.binaryType = "arraybuffer"; // column sets (docs/bridge.md)
     this.socket = socket;
     socket.onopen = () => {
       opened = true;
@@ -87,7 +88,7 @@ export class BrowserTransport implements Transport {
       for (const frame of waiting) socket.send(frame.text);
     };
     socket.onmessage = (event: MessageEvent) => {
-      if (typeof event.data === "string") this.onFrame(event.data);
+      if (typeof event.data === "string" || event.data instanceof ArrayBuffer) this.onFrame(event.data);
     };
     let opened = false;
     socket.onclose = () => {
@@ -105,7 +106,7 @@ export class BrowserTransport implements Transport {
 class NoTransport implements Transport {
   readonly kind = "none";
   readonly label = "main";
-  onFrame: (text: string) => void = () => {};
+  onFrame: (frame: string | ArrayBuffer) => void = () => {};
   onLost: () => void = () => {};
 
   send(): void {

@@ -1,0 +1,175 @@
+// Column sets: built by a worker, found again, and sent to a page as a binary frame or as base64 text.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <bit>
+#include <boost/json.hpp>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "bridge/bridge.h"
+#include "bridge/columns.h"
+#include "recording_windows.h"
+
+using namespace farnook;
+namespace json = boost::json;
+
+namespace {
+
+struct Columns {
+    std::vector<double> time;
+    std::vector<std::string_view> names;
+    std::vector<std::vector<double>> values;
+};
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Sets of every shape the history worker makes: empty, one record, a time that is not a date, the null
+// value, zeros, large and tiny numbers.
+const std::vector<Columns> kCases = {
+    {{}, {"a_array"}, {{}}},
+    {{1765792800000}, {"a_array", "b_array"}, {{-999.25}, {0}}},
+    {{1765792800000, kNaN, 1765792802000},
+     {"hook_load_array", "hole_depth_array", "x_array"},
+     {{-999.25, 0, 4.5}, {1e308, -1e-308, 123.56}, {-0.0, 3, 9007199254740993.0}}},
+};
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+json::object setOf(const Columns& c) { return bridge::makeColumnSet("x", c.time, c.names, c.values); }
+
+std::string rawBytes(const Columns& c) {
+    std::string out;
+    auto add = [&](const std::vector<double>& column) {
+        out.append(reinterpret_cast<const char*>(column.data()), column.size() * sizeof(double));
+    };
+    add(c.time);
+    for (const auto& v : c.values) add(v);
+    return out;
+}
+
+json::array namesOf(const Columns& c) {
+    json::array names{"x"};
+    for (auto n : c.names) names.emplace_back(json::string_view(n.data(), n.size()));
+    return names;
+}
+
+std::string base64Decode(const std::string& text) {
+    std::string out(text.size() / 4 * 3, '\0');
+    const int n =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    EXPECT_GE(n, 0);
+    out.resize(static_cast<std::size_t>(n) - (text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0));
+    return out;
+}
+
+}  // namespace
+
+TEST(ColumnSets, RoundTripKeepsEveryBit) {
+    for (const auto& c : kCases) {
+        const json::value message = setOf(c);
+        auto view = bridge::findColumnSet(message);
+        ASSERT_TRUE(view) << json::serialize(namesOf(c));
+        EXPECT_EQ(*view->names, namesOf(c));
+        EXPECT_EQ(view->length, c.time.size());
+        EXPECT_TRUE(sameBits(view->column(0), c.time));
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            EXPECT_TRUE(sameBits(view->column(i + 1), c.values[i]));
+    }
+}
+
+TEST(ColumnSets, BinaryFrameHoldsTheJsonThenAlignedColumns) {
+    for (const auto& c : kCases) {
+        const json::value payload = json::object{{"channel", "chart_one_old"}, {"data", setOf(c)}};
+        auto frame = bridge::columnsBinaryFrame(bridge::kProtocolVersion, "bus", payload);
+        ASSERT_TRUE(frame);
+        std::uint32_t textLength = 0;
+        std::memcpy(&textLength, frame->data(), 4);
+        const std::size_t start = (4 + textLength + 7) / 8 * 8;
+        ASSERT_LE(start, frame->size());
+        const json::value head = json::parse(frame->substr(4, textLength));
+        EXPECT_EQ(
+            head,
+            json::parse(json::serialize(json::object{
+                {"v", bridge::kProtocolVersion},
+                {"event", "bus"},
+                {"payload",
+                 json::object{
+                     {"channel", "chart_one_old"},
+                     {"data", json::object{{"$columns", json::object{{"names", namesOf(c)},
+                                                                     {"length", c.time.size()}}}}}}}})));
+        EXPECT_EQ(frame->substr(start), rawBytes(c));
+        const std::size_t padding = start - 4 - textLength;
+        EXPECT_EQ(frame->substr(4 + textLength, padding), std::string(padding, '\0'));
+    }
+}
+
+TEST(ColumnSets, TextFrameCarriesTheBytesAsBase64) {
+    for (const auto& c : kCases) {
+        const json::value payload = json::object{{"channel", "chart_one_old"}, {"data", setOf(c)}};
+        auto frame = bridge::columnsTextFrame(bridge::kProtocolVersion, "bus", payload);
+        ASSERT_TRUE(frame);
+        const json::value parsed = json::parse(*frame);
+        const auto& set = parsed.at("payload").at("data").at("$columns").as_object();
+        EXPECT_EQ(parsed.at("payload").at("channel"), "chart_one_old");
+        EXPECT_EQ(set.at("names"), namesOf(c));
+        EXPECT_EQ(set.at("length"), c.time.size());
+        EXPECT_FALSE(set.contains("bytes"));
+        EXPECT_EQ(base64Decode(std::string(set.at("base64").as_string())), rawBytes(c));
+    }
+}
+
+TEST(ColumnSets, MalformedSetsStayPlainJson) {
+    const std::vector<std::string> cases = {
+        R"({"$columns":{"names":["x","a"],"length":1,"bytes":"short"}})",
+        R"({"$columns":{"names":[],"length":0,"bytes":""}})",
+        R"({"$columns":{"names":["x",3],"length":0,"bytes":""}})",
+        R"({"$columns":{"names":"x","length":0,"bytes":""}})",
+        R"({"$columns":{"names":["x"],"length":-1,"bytes":""}})",
+        R"({"$columns":{"names":["x"],"length":0.5,"bytes":""}})",
+        R"({"$columns":{"names":["x"],"bytes":""}})",
+        R"({"$columns":{"names":["x"],"length":1,"bytes":12345678}})",
+        R"({"$columns":[1,2]})",
+        R"({"action":"fetchingOldData"})",
+        R"([1,2,3])",
+    };
+    for (const auto& text : cases) {
+        const json::value message = json::parse(text);
+        EXPECT_FALSE(bridge::findColumnSet(message)) << text;
+        const json::value payload = json::object{{"channel", "c"}, {"data", message}};
+        EXPECT_FALSE(bridge::columnsTextFrame(bridge::kProtocolVersion, "bus", payload)) << text;
+        EXPECT_FALSE(bridge::columnsBinaryFrame(bridge::kProtocolVersion, "bus", payload)) << text;
+    }
+}
+
+TEST(ColumnSets, TheBridgeSendsThemInTheBackendsForm) {
+    const Columns& c = kCases[2];
+    for (bool binary : {true, false}) {
+        farnook::testing::RecordingWindows native;
+        native.binary = binary;
+        host::Windows windows{native};
+        host::HostCommands commands{windows};
+        bridge::Bridge bridge{windows, commands};
+        windows.create("dashboard", {});
+        native.delivered.clear();
+        bridge.sendEvent("dashboard", "bus", json::object{{"channel", "chart_one_old"}, {"data", setOf(c)}});
+        bridge.sendEvent("dashboard", "bus", json::object{{"channel", "global_channel"}, {"data", 1}});
+        native.drain();
+        if (binary) {
+            ASSERT_EQ(native.deliveredBinary.size(), 1u);
+            EXPECT_TRUE(native.deliveredBinary[0].second.ends_with(rawBytes(c)));
+            ASSERT_EQ(native.delivered.size(), 1u);  // the plain event stays text
+        } else {
+            EXPECT_TRUE(native.deliveredBinary.empty());
+            auto frames = native.framesFor("dashboard");
+            ASSERT_EQ(frames.size(), 2u);
+            const auto& set = frames[0].at("payload").at("data").at("$columns");
+            EXPECT_EQ(base64Decode(std::string(set.at("base64").as_string())), rawBytes(c));
+        }
+        EXPECT_EQ(json::parse(native.delivered.back().second).at("payload").at("data"), 1);
+    }
+}
