@@ -8,6 +8,7 @@ import { LIVE_VALUES_DEFAULTS, useLiveValuesStore } from "../../../ui/src/histor
 import { WELL_DEFAULTS, useWellStore } from "../../../ui/src/frame/wellStore";
 import { dashboardEmitter } from "../../../ui/src/charts/dashboardEmitter";
 import { windowFeedDispatcher } from "../../../ui/src/feed/windowFeed";
+import { LIVE_STATUS_INITIAL, useLiveStatusStore } from "../../../ui/src/charts/liveStatusStore";
 import Dashboard from "../../../ui/src/charts/Dashboard";
 import { FakeTransport } from "../fakeTransport";
 import { answer, frames, only } from "../screens/screenHost";
@@ -68,6 +69,22 @@ describe("the dashboard opening", () => {
       "Connected to the Korvane Transmit Cloud",
     );
     expect(document.querySelector("[data-status=top-bar]")?.getAttribute("data-connected")).toBe("true");
+  });
+
+  it.each([
+    ["no record yet", null, { blockThumb: 0, blockPercentage: 65 }],
+    ["a record came first", 1_700_000_000_000, { blockThumb: 60, blockPercentage: 50 }],
+  ])("puts the block gauge to its start 5 s after opening: %s", async (_, lastUpdate, gauge) => {
+    vi.useFakeTimers();
+    try {
+      useLiveStatusStore.setState({ ...LIVE_STATUS_INITIAL, blockThumb: 12, blockPercentage: 10 });
+      await mounted();
+      useLiveStatusStore.setState({ lastUpdate, blockThumb: 60, blockPercentage: 50 });
+      await act(async () => vi.advanceTimersByTime(5000));
+      expect(useLiveStatusStore.getState()).toMatchObject(gauge);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("ends the feed worker when it closes and saves the screen configuration on unload", async () => {
@@ -159,7 +176,9 @@ describe("the menus", () => {
     await act(async () => dialogButton("Save configurations"));
     await screen.findByText("Screen configurations saved successfully!");
     expect(useChartConfigStore.getState().current_screen_name).toBe("geologist1");
-    expect(useChartConfigStore.getState().geologist1ScreenConfigObject).toEqual([expect.objectContaining({})]);
+    expect(useChartConfigStore.getState().geologist1ScreenConfigObject).toEqual([
+      expect.objectContaining({}),
+    ]);
   });
 
   it("shows the playback jumps with their separators and raises them", async () => {

@@ -76,7 +76,10 @@ export function startDashboard(): () => void {
     () => dashboardEmitter.emit("animate_charts_live"),
   );
   const stopRefresh = startMemoryRefreshTimer(() => useAppInfoStore.getState().memOptActive === true, reload);
-  const gaugeStart = setTimeout(() => useLiveStatusStore.getState().resetBlockGauge(), BLOCK_GAUGE_START_MS);
+  // A record that came first has already placed the gauge; the start value must not hide it.
+  const gaugeStart = setTimeout(() => {
+    if (useLiveStatusStore.getState().lastUpdate === null) useLiveStatusStore.getState().resetBlockGauge();
+  }, BLOCK_GAUGE_START_MS);
   document.addEventListener("keydown", onKey);
   window.addEventListener("beforeunload", saveScreenConfigurationOnExit);
   return () => {

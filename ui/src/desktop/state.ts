@@ -1,4 +1,5 @@
 // The window list the program pushes to the desktop page (`window.state`), and where frames go.
+import { PROTOCOL_VERSION } from "../host/protocol";
 
 export interface WindowState {
   label: string;
@@ -54,7 +55,12 @@ export function parseStateFrame(text: string): WindowState[] | null {
   } catch {
     return null;
   }
-  if (!isObject(frame) || frame.v !== 1 || frame.event !== "window.state" || !isObject(frame.payload))
+  if (
+    !isObject(frame) ||
+    frame.v !== PROTOCOL_VERSION ||
+    frame.event !== "window.state" ||
+    !isObject(frame.payload)
+  )
     return null;
   const list = frame.payload.windows;
   if (!Array.isArray(list)) return null;
