@@ -191,3 +191,41 @@ TEST(PayloadCodec, JavaScriptStringOfTheFirstParse) {
         EXPECT_TRUE(farnook::feed::isFalsy(falsy)) << json::serialize(falsy);
     EXPECT_FALSE(farnook::feed::isFalsy(json::value("0")));
 }
+
+// The first parse reads the usual plaintext (a JSON string with one-character escapes) on a path of its
+// own; every plaintext must still read exactly as the general JSON parser reads it, or be dropped as it is.
+TEST(PayloadCodec, FirstParseReadsEveryPlaintextAsTheJsonParserDoes) {
+    const PayloadCodec codec(kPass);
+    const std::vector<std::string> plaintexts = {
+        R"("{\"action\":\"well_data\",\"data\":{\"well_id\":\"W1\",\"comment\":\"a\\nb\"}}")",
+        R"(  "escapes \" \\ \/ \b \f \n \r \t end"  )",
+        "\"\"",
+        "\"caf\xc3\xa9 \xe2\x82\xac\"",  // UTF-8 as it is
+        R"("\u00e9 and \ud83d\ude00")",  // \u escapes, a surrogate pair
+        R"("\ud83d alone")",             // a lone surrogate
+        R"("\x")",                       // an unknown escape
+        R"("unclosed\")",                // the last quote escaped
+        R"("a" "b")",                    // two values
+        R"("a"x)",                       // trailing text
+        "\"tab\tinside\"",               // a raw control character
+        "\"a\"\n",
+        R"({"action":"well_data"})",
+        "[1,\"b\"]",
+        "12.5",
+        "\"",
+    };
+    for (const auto& text : plaintexts) {
+        SCOPED_TRACE(text);
+        boost::system::error_code ec;
+        const json::value expected = json::parse(text, ec);
+        json::value decoded;
+        const CodecError e = codec.decode(codec.encodePlaintext(text), decoded);
+        if (ec) {
+            EXPECT_EQ(e, CodecError::Json);
+            EXPECT_TRUE(decoded.is_null());
+        } else {
+            EXPECT_EQ(e, CodecError::None);
+            EXPECT_EQ(decoded, expected);
+        }
+    }
+}

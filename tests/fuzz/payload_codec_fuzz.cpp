@@ -20,6 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string plaintext;
     codec.decrypt(input, plaintext);
 
+    // The first parse reads any plaintext as the general JSON parser does (it has a faster path of its own).
+    if (farnook::feed::isValidUtf8(input)) {
+        boost::system::error_code parseError;
+        const boost::json::value expected = boost::json::parse(input, parseError);
+        boost::json::value first;
+        const CodecError e = codec.decode(codec.encodePlaintext(input), first);
+        if (parseError ? e != CodecError::Json : (e != CodecError::None || first != expected)) std::abort();
+    }
+
     // Round trip: any JSON text the fuzzer finds must come back as exactly the same text.
     boost::system::error_code ec;
     boost::json::value parsed = boost::json::parse(input, ec);

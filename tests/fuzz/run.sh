@@ -20,6 +20,10 @@ for message in '{"action":"well_data","data":{"well_id":"W-1","measured_depth":1
     python3 -c 'import sys,zlib; sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read()))' >"$out/corpus/seed$seed"
 done
 
+# And plaintexts, for the first parse's own path.
+printf '%s' '"{\"action\":\"well_data\",\"data\":{\"c\":\"a\\nb\"}}"' >"$out/corpus/plain1"
+printf '%s' '"\u00e9 \" \/ \t"' >"$out/corpus/plain2"
+
 "$out/payload_codec_fuzz" -artifact_prefix="$out/" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "$out/corpus" 2>"$out/fuzz.log" || {
   tail -40 "$out/fuzz.log"
   exit 1
