@@ -5,14 +5,14 @@ import { useLiveStatusStore } from "../liveStatusStore";
 import { shown, useLabel } from "./hooks";
 import "./liveStatus.css";
 
-function Indicator({ spec }: { spec: (typeof INDICATOR_TEXTS)[number] }) {
-  const on = useLiveStatusStore((s) => s[spec.name]);
-  const { text, title } = on ? spec.on : spec.off;
+function Indicator({ indicator }: { indicator: (typeof INDICATOR_TEXTS)[number] }) {
+  const on = useLiveStatusStore((s) => s[indicator.name]);
+  const { text, title } = on ? indicator.on : indicator.off;
   return (
     <span
       className={`ls-indicator ${on ? "ls-on" : "ls-off"}`}
       title={title}
-      data-readout={spec.readout}
+      data-readout={indicator.readout}
       data-state={on ? "on" : "off"}
     >
       {text}
@@ -36,8 +36,8 @@ function TimeText({ parameter, title }: { parameter: "on_bottom_time" | "off_bot
 export function DrillingIndicators() {
   return (
     <div className="ls-indicators">
-      {INDICATOR_TEXTS.map((spec) => (
-        <Indicator key={spec.name} spec={spec} />
+      {INDICATOR_TEXTS.map((indicator) => (
+        <Indicator key={indicator.name} indicator={indicator} />
       ))}
       <TimeText parameter="on_bottom_time" title="On Bottom Time" />
       <TimeText parameter="off_bottom_time" title="Off Bottom Time" />
