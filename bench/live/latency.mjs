@@ -1,0 +1,237 @@
+// End-to-end latency of the live path: from the rig's publish to the value drawn in the dashboard page.
+// The real program (browser backend) in headless Chromium, the loopback test broker in a process of its
+// own, records published here at a fixed rate with hook_load = sequence number. The page notes when each
+// number appears in the hook load readout (MutationObserver) and the next frame after it; both clocks are
+// the wall clock (performance.timeOrigin + performance.now() on both sides). Then checks that every record
+// is in the profile's playback_db_client, and compares the page's JS heap after warm-up with the end.
+//   node bench/live/latency.mjs [--duration S] [--rate R] [--warmup S]
+import { spawnSync } from "node:child_process";
+import { join } from "node:path";
+import { parseArgs } from "node:util";
+import { performance } from "node:perf_hooks";
+import { launchChromium, startFarnook, waitFor } from "../../tests/e2e/farnook.mjs";
+import { RigModel, rigPublisher, startLoopbackFeed, walkToDashboard } from "../../tests/e2e/live.mjs";
+
+const TARGET_MEDIAN_MS = 20;
+const TARGET_P99_MS = 100;
+
+const { values: a } = parseArgs({
+  options: {
+    duration: { type: "string", default: "300" },
+    rate: { type: "string", default: "10" },
+    warmup: { type: "string" },
+  },
+});
+const durationS = Number(a.duration);
+const rate = Number(a.rate);
+const count = Math.round(durationS * rate);
+const warmupS = Number(a.warmup ?? Math.min(30, durationS / 5));
+if (!(count > 0) || !(warmupS < durationS))
+  throw new Error("need --duration above --warmup and --rate above 0");
+
+const TX = "BENCH1";
+const WELL_ID = `bench${Date.now().toString(16)}`.padEnd(24, "0").slice(0, 24);
+const now = () => performance.timeOrigin + performance.now();
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function percentile(sorted, p) {
+  if (!sorted.length) return NaN;
+  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+}
+
+// The sequence numbers of the well's recorded records, read with Python's sqlite3 (WAL: readable while the
+// program writes).
+function recorded(profile) {
+  const file = join(profile, "db", "playback_db_client");
+  const script = `import json, sqlite3, sys
+db = sqlite3.connect("file:" + sys.argv[1] + "?mode=ro", uri=True)
+rows = db.execute("SELECT r.record FROM playback_client c JOIN playback_client_record r ON r.id = c.id WHERE c.well_id = ?", (sys.argv[2],))
+print(json.dumps([json.loads(r[0]).get("hook_load") for r in rows]))`;
+  const r = spawnSync("python3", ["-c", script, file, WELL_ID], { encoding: "utf8" });
+  if (r.status !== 0) return [];
+  return JSON.parse(r.stdout);
+}
+
+// The page's JS heap after a full collection, in bytes.
+async function heap(cdp) {
+  await cdp.send("HeapProfiler.collectGarbage");
+  const { usedSize } = await cdp.send("Runtime.getHeapUsage");
+  return usedSize;
+}
+
+// In every frame, before the page's own code: notes when bridge frames carrying each sequence number arrive
+// (the first is the feed's envelope; later ones the bus copies), to split the time between the process and
+// the page.
+function noteBridgeFrames() {
+  const Native = window.WebSocket;
+  const first = new Map();
+  const count = new Map();
+  const number = /hook_load\\*"\s*:\s*(\d+)/;
+  window.__bridgeFrames = { first, count };
+  window.WebSocket = class extends Native {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener("message", (event) => {
+        if (typeof event.data !== "string") return;
+        const seq = Number(number.exec(event.data)?.[1]);
+        if (!seq) return;
+        if (!first.has(seq)) first.set(seq, performance.timeOrigin + performance.now());
+        count.set(seq, (count.get(seq) ?? 0) + 1);
+      });
+    }
+  };
+}
+
+const feed = await startLoopbackFeed({ separate: true });
+const run = await startFarnook({ args: ["--feed-config", feed.settings] });
+const browser = await launchChromium();
+const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+await context.addInitScript(noteBridgeFrames);
+const page = await context.newPage();
+await page.goto(run.desktopUrl);
+let failed = false;
+try {
+  const dashboard = await walkToDashboard(page, { email: "bench@example.com", tx: TX, network: "Pelmar" });
+  const status = dashboard.locator('[data-status="connection"]');
+  await waitFor(async () => (await status.textContent())?.trim() === "Connected", "Connected", 30000);
+  const rig = await rigPublisher(feed, TX);
+  const model = new RigModel({ seed: 11, identity: { well_id: WELL_ID, well_name: "Bench-1" } });
+
+  // A first record makes the readouts appear; the observer then watches the strip.
+  await rig.well({ ...model.step(1 / rate), hook_load: 0 });
+  const frame = page.frame({ name: "window-dashboard" });
+  await waitFor(() => frame.locator('[data-readout="hook_load"]').count(), "the hook load readout", 30000);
+  await frame.evaluate((n) => {
+    const seen = new Float64Array(n + 1);
+    const drawn = new Float64Array(n + 1);
+    const stamp = () => performance.timeOrigin + performance.now();
+    const readout = () => document.querySelector('[data-readout="hook_load"]');
+    const root = readout().closest(".ls-strip") ?? document.body;
+    new MutationObserver(() => {
+      const v = Number(readout()?.textContent);
+      if (!Number.isInteger(v) || v < 1 || v > n || seen[v]) return;
+      seen[v] = stamp();
+      requestAnimationFrame(() => (drawn[v] = stamp()));
+    }).observe(root, { childList: true, characterData: true, subtree: true });
+    window.__latency = { seen, drawn };
+  }, count);
+
+  const cdp = await page.context().newCDPSession(page);
+  const sent = new Float64Array(count + 1);
+  let heapAfterWarmup = null;
+  console.log(`publishing ${count} records at ${rate}/s (${durationS} s; warm-up ${warmupS} s)...`);
+  const t0 = now();
+  for (let seq = 1; seq <= count; seq++) {
+    const record = { ...model.step(1 / rate), hook_load: seq };
+    const due = t0 + ((seq - 1) * 1000) / rate;
+    if (due > now()) await sleep(due - now());
+    sent[seq] = now();
+    rig.well(record);
+    if (heapAfterWarmup === null && seq >= warmupS * rate) {
+      heapAfterWarmup = heap(cdp); // measured while the records keep coming
+      await heapAfterWarmup;
+    }
+    if (seq % (rate * 30) === 0) console.log(`  ${seq} records`);
+  }
+  await sleep(2000);
+  const heapWarm = await heapAfterWarmup;
+  const heapEnd = await heap(cdp);
+
+  const { seen, drawn, arrived, frames } = await frame.evaluate(() => ({
+    seen: Array.from(window.__latency.seen),
+    drawn: Array.from(window.__latency.drawn),
+    arrived: Object.fromEntries(window.__bridgeFrames.first),
+    frames: Object.fromEntries(window.__bridgeFrames.count),
+  }));
+  const toPage = [];
+  const inPage = [];
+  for (let seq = 1; seq <= count; seq++) {
+    if (!arrived[seq]) continue;
+    toPage.push(arrived[seq] - sent[seq]);
+    if (seen[seq]) inPage.push(seen[seq] - arrived[seq]);
+  }
+  toPage.sort((x, y) => x - y);
+  inPage.sort((x, y) => x - y);
+  const shown = [];
+  const painted = [];
+  // A record whose value was replaced by a newer one before it was drawn (two in one frame) counts as
+  // drawn when the newer one was; a record never passed counts as lost.
+  let superseded = 0;
+  let lost = 0;
+  let nextSeen = 0;
+  let nextDrawn = 0;
+  const seenAt = new Array(count + 1);
+  const drawnAt = new Array(count + 1);
+  for (let seq = count; seq >= 1; seq--) {
+    if (seen[seq]) nextSeen = seen[seq];
+    if (drawn[seq]) nextDrawn = drawn[seq];
+    seenAt[seq] = seen[seq] || nextSeen;
+    drawnAt[seq] = drawn[seq] || nextDrawn;
+  }
+  for (let seq = 1; seq <= count; seq++) {
+    if (!seen[seq]) {
+      if (seenAt[seq]) superseded += 1;
+      else lost += 1;
+    }
+    if (seenAt[seq]) shown.push(seenAt[seq] - sent[seq]);
+    if (drawnAt[seq]) painted.push(drawnAt[seq] - sent[seq]);
+  }
+  shown.sort((x, y) => x - y);
+  painted.sort((x, y) => x - y);
+
+  const wanted = new Set(Array.from({ length: count }, (_, i) => i + 1));
+  let stored = [];
+  await waitFor(
+    () => {
+      stored = recorded(run.profile).filter((v) => wanted.has(v));
+      return new Set(stored).size === count;
+    },
+    "every record in the database",
+    20000,
+    500,
+  ).catch(() => {});
+  const storedCount = new Set(stored).size;
+  await rig.close();
+
+  const ms = (x) => `${x.toFixed(1)} ms`;
+  const mb = (x) => `${(x / 1048576).toFixed(1)} MB`;
+  const verdict = (ok) => {
+    failed ||= !ok;
+    return ok ? "ok" : "MISSED";
+  };
+  const median = percentile(painted, 50);
+  const p99 = percentile(painted, 99);
+  console.log(
+    `\nEnd to end, publish → value drawn in the dashboard (${count} records, ${rate}/s, ${durationS} s)`,
+  );
+  console.log(
+    `  median  ${ms(median).padStart(10)}   target ≤ ${TARGET_MEDIAN_MS} ms   ${verdict(median <= TARGET_MEDIAN_MS)}`,
+  );
+  console.log(
+    `  p99     ${ms(p99).padStart(10)}   target ≤ ${TARGET_P99_MS} ms  ${verdict(p99 <= TARGET_P99_MS)}`,
+  );
+  console.log(`  max     ${ms(painted.at(-1) ?? NaN).padStart(10)}`);
+  console.log(
+    `  (in the DOM, before the frame: median ${ms(percentile(shown, 50))}, p99 ${ms(percentile(shown, 99))})`,
+  );
+  console.log(
+    `  (publish → first bridge frame in the page: median ${ms(percentile(toPage, 50))}, p99 ${ms(percentile(toPage, 99))}; ` +
+      `that frame → DOM: median ${ms(percentile(inPage, 50))}, p99 ${ms(percentile(inPage, 99))}; ` +
+      `bridge frames carrying a record: ${frames[Math.ceil(count / 2)] ?? "?"})`,
+  );
+  console.log(
+    `  records drawn ${count - lost} of ${count} (${superseded} replaced by a newer one within the same frame)   ${verdict(lost === 0)}`,
+  );
+  console.log(
+    `Recorded in playback_db_client: ${storedCount} of ${count}   ${verdict(storedCount === count)}`,
+  );
+  const growth = heapEnd - heapWarm;
+  console.log(
+    `JS heap (after a full collection): ${mb(heapWarm)} after warm-up, ${mb(heapEnd)} at the end, growth ${mb(growth)}`,
+  );
+} finally {
+  await browser.close();
+  await run.stop();
+  await feed.close();
+}
+process.exitCode = failed ? 1 : 0;
