@@ -10,7 +10,8 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { after, test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { binary, waitFor, within } from "./farnook.mjs";
+import { binary, openDesktop, waitFor, within } from "./farnook.mjs";
+import { walkToDashboard } from "./live.mjs";
 
 const toolsDir = fileURLToPath(new URL("../../tools/", import.meta.url));
 const mqtt = createRequire(join(toolsDir, "package.json"))("mqtt");
@@ -72,6 +73,7 @@ test(
         "local-data-service",
         "realtime-standin",
         "rig-simulator",
+        "rig-simulator-realtime",
         "test-broker",
       ]);
       // What to type on the welcome screen, and the program's own address line.
@@ -103,6 +105,19 @@ test(
       const history = readFileSync(join(status.runDir, "history.jsonl"), "utf8").trim().split("\n");
       assert.equal(history.length, 1440);
       assert.equal(JSON.parse(history.at(-1)).well_id, records[0].well_id);
+
+      // A newcomer who never touches the network list gets the realtime path: live values there too.
+      const address = /farnook: open (\S+) in a web browser/.exec(demo.stdout)[1];
+      const { browser, page } = await openDesktop({ desktopUrl: address });
+      try {
+        const dashboard = await walkToDashboard(page, { email: "demo@example.com", tx: settings.tx_id });
+        const connection = dashboard.locator('[data-status="connection"]');
+        await waitFor(async () => (await connection.textContent()) === "Connected", "Connected", 30000);
+        const hookLoad = dashboard.locator('[data-readout="hook_load"]');
+        await waitFor(async () => Number(await hookLoad.textContent()) > 0, "a hook load value", 30000);
+      } finally {
+        await browser.close();
+      }
     } finally {
       demo.child.kill("SIGINT");
     }

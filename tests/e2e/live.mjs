@@ -145,7 +145,8 @@ export async function walkToDashboard(page, { email, tx, network }) {
   await waitFor(() => count(page, "welcome"), "the welcome window");
   const welcome = page.frameLocator("#window-welcome");
   await welcome.getByRole("button", { name: "Edit Config" }).click();
-  await welcome.locator("#tx_network").selectOption(network);
+  // Without a network the welcome screen's list is never touched (the realtime-service path).
+  if (network) await welcome.locator("#tx_network").selectOption(network);
   await welcome.getByLabel("Email Address*").fill(email);
   await welcome.getByLabel("Rig Transmission ID*").fill(tx);
   await welcome.getByRole("button", { name: "Save Configuration" }).click();

@@ -87,12 +87,14 @@ class Children {
       cwd: toolsDir,
       env: { ...process.env, ...env },
       stdio: ["ignore", "pipe", log],
+      // A group of its own: a tool that runs itself again (to trust the CA) is stopped with its child.
+      detached: true,
     });
-    return this.track(name, child, oneShot);
+    return this.track(name, child, { oneShot, group: true });
   }
 
-  track(name, child, oneShot = false) {
-    const entry = { name, child, oneShot, exited: false };
+  track(name, child, { oneShot = false, group = false } = {}) {
+    const entry = { name, child, oneShot, group, exited: false };
     entry.exit = new Promise((ok) =>
       child.once("exit", (code, signal) => {
         entry.exited = true;
@@ -123,21 +125,41 @@ class Children {
     });
   }
 
-  // SIGTERM to every child still running, SIGKILL to those still there 5 s later.
+  // SIGTERM to every child still running (and to its group, where a grandchild may outlive it), SIGKILL to
+  // what is left 5 s later.
   async stopAll() {
-    const running = this.list.filter((e) => !e.exited);
-    for (const e of running) e.child.kill("SIGTERM");
-    const timer = setTimeout(() => running.forEach((e) => e.exited || e.child.kill("SIGKILL")), 5000);
+    const running = this.list.filter((e) => !e.exited || e.group);
+    const signal = (e, name) => {
+      try {
+        if (e.group) process.kill(-e.child.pid, name);
+        else if (!e.exited) e.child.kill(name);
+      } catch {
+        // the group is empty
+      }
+    };
+    running.forEach((e) => signal(e, "SIGTERM"));
+    const groupsLeft = () =>
+      running.some((e) => {
+        try {
+          return e.group && process.kill(-e.child.pid, 0);
+        } catch {
+          return false;
+        }
+      });
+    for (let waited = 0; waited < 5000 && (running.some((e) => !e.exited) || groupsLeft()); waited += 100) {
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    running.forEach((e) => signal(e, "SIGKILL"));
     await Promise.all(running.map((e) => e.exit));
-    clearTimeout(timer);
   }
 }
 
 function instructions(settings, broker, rate) {
   return [
     "",
-    `Korvane Farnook demo: rig ${settings.tx_id} publishes ${rate} record(s) a second on the loopback broker ${broker.url}.`,
-    'In farnook: "Save & Continue", then on the welcome screen:',
+    `Korvane Farnook demo: rig ${settings.tx_id} publishes ${rate} record(s) a second on the loopback broker`,
+    `${broker.url} (and on the realtime service's stand-in). In farnook: "Save & Continue", then on the`,
+    "welcome screen:",
     '  1. Tx.Network: "Pelmar Data Center" (every network of the list reaches the demo broker)',
     `  2. "Edit Config": Email Address* demo@example.com, Rig Transmission ID* ${settings.tx_id}, "Save Configuration"`,
     '  3. "Monitor Live Rig Activities"',
@@ -196,24 +218,28 @@ export async function runDemo(o) {
     const serviceEntry = children.start("local-data-service", "local-data-service/service.mjs", serviceArgs);
     const service = await children.firstLine(serviceEntry);
 
-    // The live rig carries on from where its history ends.
-    const simulatorEntry = children.start("rig-simulator", "rig-simulator/simulator.mjs", [
-      ...[
-        "--settings",
-        SETTINGS,
-        "--url",
-        broker.url,
-        "--ca",
-        certs.ca,
-        "--rate",
-        rate,
-        "--rop",
-        "600",
-        "--cloud",
-      ],
-      ...["--start-depth", String(lastRecord(history).measured_depth), "--quiet"],
-    ]);
-    await children.firstLine(simulatorEntry);
+    // The live rig carries on from where its history ends. The same rig (same model and seed) is also
+    // published on the realtime service's stand-in, the path a viewer gets who never picks a network.
+    const rig = [
+      "--settings",
+      SETTINGS,
+      "--ca",
+      certs.ca,
+      "--rate",
+      rate,
+      "--rop",
+      "600",
+      "--cloud",
+      "--quiet",
+    ];
+    rig.push("--start-depth", String(lastRecord(history).measured_depth));
+    const simulators = [
+      children.start("rig-simulator", "rig-simulator/simulator.mjs", [...rig, "--url", broker.url]),
+      children.start("rig-simulator-realtime", "rig-simulator/simulator.mjs", [
+        ...[...rig, "--realtime", "--url", realtime.url],
+      ]),
+    ];
+    await Promise.all(simulators.map((entry) => children.firstLine(entry)));
 
     let feedConfig = FEED_TOML;
     if (free || certDir !== DEFAULT_CERTS) {
