@@ -147,6 +147,8 @@ test("header depths and strip values follow the rig's records", async () => {
 
 test("a disconnect of the rig's logger shows the notice once; the logger coming back reconnects", async () => {
   const notices = () => dashboard.getByText(NOTICE, { exact: true });
+  // A notice waits while the pointer is over it: keep the pointer away.
+  await page.mouse.move(0, 0);
   await rig.action("wits_disconnected");
   await waitFor(async () => (await notices().count()) === 1, "the logger notice");
   await waitFor(async () => (await text(connection())) === "Not Connected", "Not Connected");
