@@ -5,6 +5,10 @@
 #include <openssl/rand.h>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <boost/json.hpp>
 #include <cstring>
@@ -158,6 +162,23 @@ bool parsePlainJsonString(std::string_view text, boost::json::value& out) {
     char* dst = value.data();
     std::size_t written = 0;
     for (std::size_t i = 0; i < body.size();) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time up to the next quote, backslash or control character: stored whole (the
+        // string has room, as escapes only shorten it), counted up to that byte.
+        if (i + 16 <= body.size()) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + i));
+            const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+            const __m128i quoteOrEscape =
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+            const unsigned special =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, quoteOrEscape)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + written), v);
+            const unsigned plain = special ? static_cast<unsigned>(__builtin_ctz(special)) : 16u;
+            written += plain;
+            i += plain;
+            if (plain == 16) continue;
+        }
+#endif
         const auto c = static_cast<unsigned char>(body[i]);
         if (kPlainInString[c]) {
             dst[written++] = static_cast<char>(c);

@@ -213,6 +213,14 @@ TEST(PayloadCodec, FirstParseReadsEveryPlaintextAsTheJsonParserDoes) {
         "[1,\"b\"]",
         "12.5",
         "\"",
+        // Longer than the sixteen bytes read at a time: escapes, a quote, a control character, UTF-8 and an
+        // escaped closing quote beyond the first sixteen.
+        R"("0123456789abcdef0123456789\"abcdef\\0123456789abcdef\n0123456789abcdef")",
+        R"("0123456789abcdefghij" "klmnopqrstuvwxyz")",
+        "\"0123456789abcdefghij\x01klmnopqrstuvwxyz\"",
+        "\"0123456789abcdef\xc3\xa9\xe2\x82\xac"
+        "0123456789abcdef\xf0\x9f\x98\x80\"",
+        R"("0123456789abcdefghijklmnopqrstu\")",
     };
     for (const auto& text : plaintexts) {
         SCOPED_TRACE(text);
