@@ -224,28 +224,44 @@ void Bridge::attachEngine(bus::BusHub& hub, workers::WorkerRuntime& workers) {
 }
 
 void Bridge::sendEvent(const std::string& label, const std::string& name, json::value payload) {
+    if (payload.is_object()) {
+        auto& members = payload.get_object();
+        if (auto* data = members.if_contains("data"); data && findColumnSet(*data)) {
+            const json::value columns = std::move(*data);  // moved, not copied: it may be tens of MB
+            members.erase("data");
+            sendColumns(label, name, std::move(members), columns);
+            return;
+        }
+    }
+    postFrame(label, eventFrame(name, payload), false);
+}
+
+bool Bridge::sendColumns(const std::string& label, const std::string& name, json::object members,
+                         const json::value& data) {
     bool binary = false;
     {
         std::lock_guard lock(live_->mutex);
-        if (!live_->native) return;
+        if (!live_->native) return true;
         binary = live_->native->binaryFrames();
     }
-    // Column sets are encoded here, on the sending thread, so the main loop only hands the frame over.
-    std::optional<std::string> columns = binary ? columnsBinaryFrame(kProtocolVersion, name, payload)
-                                                : columnsTextFrame(kProtocolVersion, name, payload);
+    // Encoded here, on the sending thread, so the main loop only hands the frame over.
+    auto frame = columnsFrame(kProtocolVersion, name, std::move(members), data, binary);
+    if (!frame) return false;
+    postFrame(label, std::move(*frame), binary);
+    return true;
+}
+
+void Bridge::postFrame(const std::string& label, std::string frame, bool binary) {
     std::lock_guard lock(live_->mutex);
     if (!live_->native) return;
     // Through the main loop, which keeps the order of everything sent from one thread.
-    if (binary && columns) {
-        live_->native->post([live = live_, label, frame = std::move(*columns)]() mutable {
-            if (live->native) live->native->deliverBinary(label, std::move(frame));
-        });
-        return;
-    }
-    live_->native->post(
-        [live = live_, label, frame = columns ? std::move(*columns) : eventFrame(name, payload)] {
-            if (live->native) live->native->deliver(label, frame);
-        });
+    live_->native->post([live = live_, label, frame = std::move(frame), binary]() mutable {
+        if (!live->native) return;
+        if (binary)
+            live->native->deliverBinary(label, std::move(frame));
+        else
+            live->native->deliver(label, frame);
+    });
 }
 
 void Bridge::windowClosed(const std::string& label) {
@@ -279,7 +295,9 @@ bool Bridge::handleEngineOp(const std::string& label, const std::string& op, con
             if (!listening_.count(key)) {
                 listening_[key] =
                     hub_->join(label, channel, [this, label](const std::string& ch, const json::value& m) {
-                        sendEvent(label, "bus", json::object{{"channel", ch}, {"data", m}});
+                        // A column set goes out without a copy of its bytes into an event payload.
+                        if (!sendColumns(label, "bus", json::object{{"channel", ch}}, m))
+                            sendEvent(label, "bus", json::object{{"channel", ch}, {"data", m}});
                     });
             }
         } else if (auto it = listening_.find(key); it != listening_.end()) {

@@ -39,6 +39,11 @@ private:
     void reply(const std::string& label, const boost::json::value& id, const boost::json::value& result);
     void replyError(const std::string& label, const boost::json::value& id, const std::string& error);
 
+    // Sends the event {members + data} when `data` is a column set (docs/bridge.md); false when it is not.
+    bool sendColumns(const std::string& label, const std::string& name, boost::json::object members,
+                     const boost::json::value& data);
+    void postFrame(const std::string& label, std::string frame, bool binary);
+
     bool handleEngineOp(const std::string& label, const std::string& op, const boost::json::object& msg,
                         const boost::json::value& id);
 

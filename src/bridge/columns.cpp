@@ -1,11 +1,13 @@
 #include "bridge/columns.h"
 
+#include <algorithm>
 #include <bit>
 #include <boost/json.hpp>
 #include <cstring>
 #include <stdexcept>
 
 #include "common/base64.h"
+#include "common/huge_pages.h"
 
 namespace farnook::bridge {
 namespace json = boost::json;
@@ -20,42 +22,30 @@ const json::object* columnSetObject(const json::value& message) {
     return set && set->is_object() ? &set->get_object() : nullptr;
 }
 
-// The payload with its `data` column set replaced by `set` (names and length, and the bytes' form).
-std::string frameWith(int version, const std::string& event, const json::object& payload, json::object set) {
-    json::object copy;
-    copy.reserve(payload.size());
-    for (const auto& member : payload)
-        if (member.key() != "data") copy.emplace(member.key(), member.value());
-    copy["data"] = json::object{{kColumnsKey, std::move(set)}};
-    return json::serialize(json::object{{"v", version}, {"event", event}, {"payload", std::move(copy)}});
-}
-
-std::optional<ColumnSetView> payloadColumns(const json::value& payload) {
-    if (!payload.is_object()) return std::nullopt;
-    const auto* data = payload.get_object().if_contains("data");
-    return data ? findColumnSet(*data) : std::nullopt;
-}
-
 }  // namespace
 
-json::object makeColumnSet(std::string_view timeName, std::span<const double> time,
-                           std::span<const std::string_view> valueNames,
-                           std::span<const std::vector<double>> values) {
-    if (valueNames.size() != values.size())
-        throw std::invalid_argument("a column set needs a name per column");
-    const std::size_t n = time.size(), columnBytes = n * sizeof(double);
-    json::array names;
-    names.reserve(values.size() + 1);
-    names.emplace_back(json::string_view(timeName.data(), timeName.size()));
+json::object makeColumnSet(std::span<const std::string_view> names, std::span<const double> rows) {
+    const std::size_t width = names.size();
+    if (width == 0 || rows.size() % width != 0) throw std::invalid_argument("rows do not match the names");
+    const std::size_t n = rows.size() / width;
+    json::array list;
+    list.reserve(width);
+    for (auto name : names) list.emplace_back(json::string_view(name.data(), name.size()));
     json::string bytes;
-    bytes.resize((values.size() + 1) * columnBytes);
-    std::memcpy(bytes.data(), time.data(), columnBytes);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (values[i].size() != n) throw std::invalid_argument("the columns of a set differ in length");
-        names.emplace_back(json::string_view(valueNames[i].data(), valueNames[i].size()));
-        std::memcpy(bytes.data() + (i + 1) * columnBytes, values[i].data(), columnBytes);
+    bytes.reserve(rows.size() * sizeof(double));
+    common::adviseHugePages(bytes.data(), bytes.capacity());
+    bytes.resize(rows.size() * sizeof(double));
+    // Rows to columns, eight rows at a time, so that each column gets whole cache lines.
+    constexpr std::size_t kBlock = 8;
+    double block[kBlock];
+    for (std::size_t first = 0; first < n; first += kBlock) {
+        const std::size_t count = std::min(kBlock, n - first);
+        for (std::size_t c = 0; c < width; ++c) {
+            for (std::size_t k = 0; k < count; ++k) block[k] = rows[(first + k) * width + c];
+            std::memcpy(bytes.data() + (c * n + first) * sizeof(double), block, count * sizeof(double));
+        }
     }
-    json::object set{{"names", std::move(names)}, {"length", n}};
+    json::object set{{"names", std::move(list)}, {"length", n}};
     set["bytes"] = std::move(bytes);
     return json::object{{kColumnsKey, std::move(set)}};
 }
@@ -85,27 +75,25 @@ std::optional<ColumnSetView> findColumnSet(const json::value& message) {
     return ColumnSetView{&names->get_array(), static_cast<std::size_t>(n), bytes->get_string()};
 }
 
-std::optional<std::string> columnsTextFrame(int version, const std::string& event,
-                                            const json::value& payload) {
-    auto view = payloadColumns(payload);
+std::optional<std::string> columnsFrame(int version, const std::string& event, json::object members,
+                                        const json::value& data, bool binary) {
+    auto view = findColumnSet(data);
     if (!view) return std::nullopt;
     json::object set{{"names", *view->names}, {"length", view->length}};
-    set["base64"] = common::base64Encode(view->bytes);
-    return frameWith(version, event, payload.get_object(), std::move(set));
-}
-
-std::optional<std::string> columnsBinaryFrame(int version, const std::string& event,
-                                              const json::value& payload) {
-    auto view = payloadColumns(payload);
-    if (!view) return std::nullopt;
-    const std::string text = frameWith(version, event, payload.get_object(),
-                                       json::object{{"names", *view->names}, {"length", view->length}});
+    if (!binary) set["base64"] = common::base64Encode(view->bytes);
+    members["data"] = json::object{{kColumnsKey, std::move(set)}};
+    const std::string text =
+        json::serialize(json::object{{"v", version}, {"event", event}, {"payload", std::move(members)}});
+    if (!binary) return text;
     const auto textLength = static_cast<std::uint32_t>(text.size());
     const std::size_t start = (4 + text.size() + 7) / 8 * 8;
-    std::string frame(start + view->bytes.size(), '\0');
-    std::memcpy(frame.data(), &textLength, 4);  // little-endian, as asserted above
-    std::memcpy(frame.data() + 4, text.data(), text.size());
-    std::memcpy(frame.data() + start, view->bytes.data(), view->bytes.size());
+    std::string frame;
+    frame.reserve(start + view->bytes.size());
+    common::adviseHugePages(frame.data(), frame.capacity());
+    frame.append(reinterpret_cast<const char*>(&textLength), 4);  // little-endian, as asserted above
+    frame.append(text);
+    frame.append(start - frame.size(), '\0');
+    frame.append(view->bytes.data(), view->bytes.size());
     return frame;
 }
 

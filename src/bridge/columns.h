@@ -19,10 +19,8 @@ namespace farnook::bridge {
 
 constexpr std::string_view kColumnsKey = "$columns";
 
-// Builds the message: `time` and every value column must have the same length.
-boost::json::object makeColumnSet(std::string_view timeName, std::span<const double> time,
-                                  std::span<const std::string_view> valueNames,
-                                  std::span<const std::vector<double>> values);
+// Builds the message from rows given one after the other, names.size() values each (the time first).
+boost::json::object makeColumnSet(std::span<const std::string_view> names, std::span<const double> rows);
 
 // A column set found in a message, checked: names are texts, bytes match names x length.
 struct ColumnSetView {
@@ -35,13 +33,11 @@ struct ColumnSetView {
 // The column set `message` is, or nothing when it is none or malformed (then it stays plain JSON).
 std::optional<ColumnSetView> findColumnSet(const boost::json::value& message);
 
-// The event frame for a payload whose `data` member may be a column set.
-// Text form: the bytes as base64 in the member `base64`. Nothing when `data` holds no column set.
-std::optional<std::string> columnsTextFrame(int version, const std::string& event,
-                                            const boost::json::value& payload);
-// Binary form: [u32 LE length L][L bytes of the JSON event frame][zero padding to a multiple of 8][bytes],
-// so the bytes start at the first multiple of 8 at or after 4 + L and can be read in place as doubles.
-std::optional<std::string> columnsBinaryFrame(int version, const std::string& event,
-                                              const boost::json::value& payload);
+// The event frame {"v", "event", "payload": members + {"data": data}} when `data` is a column set, else
+// nothing. Text form (binary false): the bytes as base64 in the set's member `base64`. Binary form:
+// [u32 LE length L][L bytes of the JSON event frame][zero padding to a multiple of 8][bytes], so the bytes
+// start at the first multiple of 8 at or after 4 + L and can be read in place as doubles.
+std::optional<std::string> columnsFrame(int version, const std::string& event, boost::json::object members,
+                                        const boost::json::value& data, bool binary);
 
 }  // namespace farnook::bridge

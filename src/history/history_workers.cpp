@@ -86,13 +86,13 @@ json::object depthMarkerResult(const std::vector<store::StoredRecord>& markers) 
     return {{"action", "depth_marker"}, {"data", std::move(points)}};
 }
 
-json::object historyResult(const store::HistoryColumns& columns) {
+json::object historyResult(const store::HistoryRows& rows) {
     static const auto names = [] {
-        std::array<std::string_view, store::kChartArrayCount> out;
-        for (std::size_t i = 0; i < out.size(); ++i) out[i] = store::kChartArrays[i].array;
+        std::array<std::string_view, store::HistoryRows::kWidth> out{"x"};
+        for (std::size_t i = 0; i < store::kChartArrayCount; ++i) out[i + 1] = store::kChartArrays[i].array;
         return out;
     }();
-    return bridge::makeColumnSet("x", columns.x, names, columns.values);
+    return bridge::makeColumnSet(names, rows.data);
 }
 
 json::object notFoundNotice() {
@@ -120,12 +120,12 @@ void HistoryWorker::message(workers::WorkerContext& context, const json::value& 
         if (!range) return;
         postMarkers(context, markers_, context.profile(), *range);
         store::PlaybackStore playback(context.profile());
-        auto columns = playback.history(*range, downSample(data));
-        if (columns.x.empty()) {
+        auto rows = playback.history(*range, downSample(data));
+        if (rows.empty()) {
             context.postOnBus(global_, kGlobal, notFoundNotice());
             return;
         }
-        context.postOnBus(oldData_, kChartOneOld, historyResult(columns));
+        context.postOnBus(oldData_, kChartOneOld, historyResult(rows));
     } catch (const std::exception& e) {
         log::error("history_worker", std::string("history request failed: ") + e.what());
     }

@@ -17,7 +17,7 @@ std::optional<store::TimeRange> requestRange(const boost::json::value& data);
 boost::json::object depthMarkerResult(const std::vector<store::StoredRecord>& markers);
 // The history result as a column set (bridge/columns.h): the time column "x", then the 196 arrays' values
 // in the chart arrays' order, under the arrays' names.
-boost::json::object historyResult(const store::HistoryColumns& columns);
+boost::json::object historyResult(const store::HistoryRows& rows);
 // The not-found notice posted on global_channel.
 boost::json::object notFoundNotice();
 

@@ -1,10 +1,13 @@
 #include "store/record_stores.h"
 
+#include <algorithm>
 #include <bit>
 #include <boost/json.hpp>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
+#include "common/huge_pages.h"
 #include "common/js_date.h"
 #include "common/log.h"
 #include "store/chart_fields.h"
@@ -53,9 +56,11 @@ void bindRange(Statement& s, const TimeRange& r) {
     bindJsonValue(s, 4, &r.wellId);
 }
 
-std::string recordText(json::object record) {
-    record.erase("id");  // the key lives in its column
-    return json::serialize(record);
+std::string recordText(const json::object& record) {
+    if (!record.contains("id")) return json::serialize(record);
+    json::object copy = record;
+    copy.erase("id");  // the key lives in its column
+    return json::serialize(copy);
 }
 
 StoredRecord withId(std::string_view text, std::int64_t id) {
@@ -134,17 +139,27 @@ struct PlaybackStore::Impl {
         db.exec(kPlaybackSchema);
     }
 
+    // Prepared once per connection: the recorder writes one record at a time, thousands a second.
+    std::optional<Statement> insertChart, replaceChart, insertRecord;
+    Statement& cached(std::optional<Statement>& slot, const char* sql) {
+        if (!slot) slot.emplace(db.handle(), sql);
+        slot->reset();
+        return *slot;
+    }
+
     // Both rows of a record are written together (inside the caller's transaction, or a savepoint).
     std::int64_t write(const json::object& record, bool replace) {
         const json::value* id = record.if_contains("id");
         const bool ownKey = replace && id && (id->is_int64() || id->is_uint64());
         db.exec("SAVEPOINT record_write");
         try {
-            Statement s =
-                db.prepare(ownKey ? "INSERT OR REPLACE INTO playback_client"
-                                    " (timestamp, well_id, well_type, chart, id) VALUES (?1, ?2, ?3, ?4, ?5)"
-                                  : "INSERT INTO playback_client (timestamp, well_id, well_type, chart)"
-                                    " VALUES (?1, ?2, ?3, ?4)");
+            Statement& s =
+                ownKey ? cached(replaceChart,
+                                "INSERT OR REPLACE INTO playback_client"
+                                " (timestamp, well_id, well_type, chart, id) VALUES (?1, ?2, ?3, ?4, ?5)")
+                       : cached(insertChart,
+                                "INSERT INTO playback_client (timestamp, well_id, well_type, chart)"
+                                " VALUES (?1, ?2, ?3, ?4)");
             bindTimestamp(s, 1, record);
             bindWell(s, 2, 3, record);
             auto chart = chartColumn(record);
@@ -152,8 +167,8 @@ struct PlaybackStore::Impl {
             if (ownKey) s.bind(5, id->to_number<std::int64_t>());
             s.step();
             const std::int64_t key = sqlite3_last_insert_rowid(db.handle());
-            Statement r =
-                db.prepare("INSERT OR REPLACE INTO playback_client_record (id, record) VALUES (?1, ?2)");
+            Statement& r = cached(
+                insertRecord, "INSERT OR REPLACE INTO playback_client_record (id, record) VALUES (?1, ?2)");
             r.bind(1, key).bind(2, recordText(record));
             r.step();
             db.exec("RELEASE record_write");
@@ -190,9 +205,33 @@ std::vector<StoredRecord> PlaybackStore::range(const TimeRange& r) {
     return out;
 }
 
-HistoryColumns PlaybackStore::history(const TimeRange& r, bool downSample, ValueSource source) {
-    HistoryColumns out;
-    out.values.resize(kChartArrayCount);
+namespace {
+
+std::vector<double> everyRow(const std::vector<double>& rows, std::size_t first) {
+    std::vector<double> out;
+    out.reserve(rows.size() / HistoryRows::kWidth);
+    for (std::size_t at = first; at < rows.size(); at += HistoryRows::kWidth) out.push_back(rows[at]);
+    return out;
+}
+
+// Room for at least one more row. Grown by hand so that each new block is advised huge pages before it is
+// written: 13 hours of records make rows of tens of MB.
+void makeRoomForRow(std::vector<double>& rows) {
+    if (rows.size() + HistoryRows::kWidth <= rows.capacity()) return;
+    std::vector<double> bigger;
+    bigger.reserve(std::max<std::size_t>(rows.capacity() * 2, HistoryRows::kWidth * 4096));
+    common::adviseHugePages(bigger.data(), bigger.capacity() * sizeof(double));
+    bigger.insert(bigger.end(), rows.begin(), rows.end());
+    rows.swap(bigger);
+}
+
+}  // namespace
+
+std::vector<double> HistoryRows::times() const { return everyRow(data, 0); }
+std::vector<double> HistoryRows::column(std::size_t array) const { return everyRow(data, array + 1); }
+
+HistoryRows PlaybackStore::history(const TimeRange& r, bool downSample, ValueSource source) {
+    HistoryRows out;
     if (matchesNothing(r.wellId)) return (void)boundTexts(r), out;
     Statement s = impl_->db.prepare(
         source == ValueSource::Columns
@@ -207,7 +246,6 @@ HistoryColumns PlaybackStore::history(const TimeRange& r, bool downSample, Value
     while (s.step()) {
         if (downSample && position++ % 2 == 1) continue;
         auto x = js::parseIsoDate(s.text(0));
-        out.x.push_back(x ? *x : std::nan(""));
         std::string_view chart = source == ValueSource::Columns ? s.blob(1) : std::string_view();
         if (chart.size() == kChartBytes) {
             std::memcpy(row, chart.data(), kChartBytes);
@@ -223,7 +261,9 @@ HistoryColumns PlaybackStore::history(const TimeRange& r, bool downSample, Value
             auto values = chartColumn(record);
             std::memcpy(row, values.data(), kChartBytes);
         }
-        for (std::size_t i = 0; i < kChartArrayCount; ++i) out.values[i].push_back(row[i]);
+        makeRoomForRow(out.data);
+        out.data.push_back(x ? *x : std::nan(""));
+        out.data.insert(out.data.end(), row, row + kChartArrayCount);
     }
     return out;
 }

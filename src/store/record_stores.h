@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "store/chart_fields.h"
 #include "store/sqlite_db.h"
 
 namespace farnook::store {
@@ -26,10 +27,17 @@ struct TimeRange {
 // A stored record as the readers get it: the fields as received plus `id`.
 using StoredRecord = boost::json::object;
 
-// History columns: one time per record used, and per chart array one value per record used.
-struct HistoryColumns {
-    std::vector<double> x;
-    std::vector<std::vector<double>> values;  // kChartArrayCount columns
+// History rows, one per record used, one after the other: the record's time (NaN where its timestamp is
+// not a date), then its kChartArrayCount chart values in the arrays' order.
+struct HistoryRows {
+    static constexpr std::size_t kWidth = kChartArrayCount + 1;
+    std::vector<double> data;
+
+    std::size_t size() const { return data.size() / kWidth; }
+    bool empty() const { return data.empty(); }
+    // The times, or the values of chart array `array`, as one column.
+    std::vector<double> times() const;
+    std::vector<double> column(std::size_t array) const;
 };
 
 // How the history query reads values: the converted column (normal) or every stored record parsed again
@@ -50,8 +58,7 @@ public:
     std::size_t insertOrReplace(const std::vector<boost::json::object>& records);
     std::vector<StoredRecord> range(const TimeRange& range);
     // The history query: ascending `timestamp` then `id`; with downSample positions 0, 2, 4, ... only.
-    HistoryColumns history(const TimeRange& range, bool downSample,
-                           ValueSource source = ValueSource::Columns);
+    HistoryRows history(const TimeRange& range, bool downSample, ValueSource source = ValueSource::Columns);
 
 private:
     struct Impl;

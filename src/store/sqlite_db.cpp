@@ -90,7 +90,9 @@ Database::Database(const std::filesystem::path& profile, const std::string& name
     }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     try {
-        exec("PRAGMA journal_mode=WAL;");
+        // NORMAL: a commit is in the WAL before the call returns, so a killed process loses nothing; only
+        // a power cut can lose the last commits (never the file), and no commit waits for an fsync.
+        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
     } catch (...) {
         sqlite3_close(db_);
         throw;

@@ -33,13 +33,33 @@ const std::vector<Columns> kCases = {
     {{1765792800000, kNaN, 1765792802000},
      {"hook_load_array", "hole_depth_array", "x_array"},
      {{-999.25, 0, 4.5}, {1e308, -1e-308, 123.56}, {-0.0, 3, 9007199254740993.0}}},
+    // More rows than one block of the transposition, and not a multiple of it.
+    [] {
+        Columns c{{}, {"a_array", "b_array"}, {{}, {}}};
+        for (int r = 0; r < 19; ++r) {
+            c.time.push_back(1765792800000 + r * 1000.0);
+            c.values[0].push_back(r * 1.5);
+            c.values[1].push_back(-r);
+        }
+        return c;
+    }(),
 };
 
 bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
-json::object setOf(const Columns& c) { return bridge::makeColumnSet("x", c.time, c.names, c.values); }
+// As the history worker hands them over: rows one after the other, the time first.
+json::object setOf(const Columns& c) {
+    std::vector<std::string_view> names{"x"};
+    names.insert(names.end(), c.names.begin(), c.names.end());
+    std::vector<double> rows;
+    for (std::size_t r = 0; r < c.time.size(); ++r) {
+        rows.push_back(c.time[r]);
+        for (const auto& column : c.values) rows.push_back(column[r]);
+    }
+    return bridge::makeColumnSet(names, rows);
+}
 
 std::string rawBytes(const Columns& c) {
     std::string out;
@@ -84,8 +104,8 @@ TEST(ColumnSets, RoundTripKeepsEveryBit) {
 
 TEST(ColumnSets, BinaryFrameHoldsTheJsonThenAlignedColumns) {
     for (const auto& c : kCases) {
-        const json::value payload = json::object{{"channel", "chart_one_old"}, {"data", setOf(c)}};
-        auto frame = bridge::columnsBinaryFrame(bridge::kProtocolVersion, "bus", payload);
+        auto frame = bridge::columnsFrame(bridge::kProtocolVersion, "bus", {{"channel", "chart_one_old"}},
+                                          setOf(c), true);
         ASSERT_TRUE(frame);
         std::uint32_t textLength = 0;
         std::memcpy(&textLength, frame->data(), 4);
@@ -110,8 +130,8 @@ TEST(ColumnSets, BinaryFrameHoldsTheJsonThenAlignedColumns) {
 
 TEST(ColumnSets, TextFrameCarriesTheBytesAsBase64) {
     for (const auto& c : kCases) {
-        const json::value payload = json::object{{"channel", "chart_one_old"}, {"data", setOf(c)}};
-        auto frame = bridge::columnsTextFrame(bridge::kProtocolVersion, "bus", payload);
+        auto frame = bridge::columnsFrame(bridge::kProtocolVersion, "bus", {{"channel", "chart_one_old"}},
+                                          setOf(c), false);
         ASSERT_TRUE(frame);
         const json::value parsed = json::parse(*frame);
         const auto& set = parsed.at("payload").at("data").at("$columns").as_object();
@@ -140,9 +160,10 @@ TEST(ColumnSets, MalformedSetsStayPlainJson) {
     for (const auto& text : cases) {
         const json::value message = json::parse(text);
         EXPECT_FALSE(bridge::findColumnSet(message)) << text;
-        const json::value payload = json::object{{"channel", "c"}, {"data", message}};
-        EXPECT_FALSE(bridge::columnsTextFrame(bridge::kProtocolVersion, "bus", payload)) << text;
-        EXPECT_FALSE(bridge::columnsBinaryFrame(bridge::kProtocolVersion, "bus", payload)) << text;
+        for (bool binary : {true, false})
+            EXPECT_FALSE(
+                bridge::columnsFrame(bridge::kProtocolVersion, "bus", {{"channel", "c"}}, message, binary))
+                << text;
     }
 }
 

@@ -108,15 +108,15 @@ TEST_F(RecordStores, HistoryColumnsFollowTheValueRuleAndDownSampling) {
     };
     for (auto source : {store::ValueSource::Columns, store::ValueSource::RecordJson}) {
         auto all = playback.history({kT1, kT3, "W"}, false, source);
-        EXPECT_EQ(all.x, (std::vector<double>{kT1, kT2, kT3}));
-        EXPECT_EQ(all.values[column("hook_load_array")], (std::vector<double>{0, -999.25, 3}));
-        EXPECT_EQ(all.values[column("hole_depth_array")], (std::vector<double>{-999.25, 0, 0}));
-        EXPECT_EQ(all.values[column("torque_force_top_drive_array")], (std::vector<double>{12.5, 0, 0}));
-        EXPECT_EQ(all.values[column("rotary_torque_array")], (std::vector<double>{0, 1, 0}));
-        EXPECT_EQ(all.values[column("cement_line_pressure_array")], (std::vector<double>{0, 0, 0}));
+        EXPECT_EQ(all.times(), (std::vector<double>{kT1, kT2, kT3}));
+        EXPECT_EQ(all.column(column("hook_load_array")), (std::vector<double>{0, -999.25, 3}));
+        EXPECT_EQ(all.column(column("hole_depth_array")), (std::vector<double>{-999.25, 0, 0}));
+        EXPECT_EQ(all.column(column("torque_force_top_drive_array")), (std::vector<double>{12.5, 0, 0}));
+        EXPECT_EQ(all.column(column("rotary_torque_array")), (std::vector<double>{0, 1, 0}));
+        EXPECT_EQ(all.column(column("cement_line_pressure_array")), (std::vector<double>{0, 0, 0}));
         auto half = playback.history({kT1, kT3, "W"}, true, source);
-        EXPECT_EQ(half.x, (std::vector<double>{kT1, kT3}));
-        EXPECT_EQ(half.values[column("hook_load_array")], (std::vector<double>{0, 3}));
+        EXPECT_EQ(half.times(), (std::vector<double>{kT1, kT3}));
+        EXPECT_EQ(half.column(column("hook_load_array")), (std::vector<double>{0, 3}));
     }
 }
 

@@ -249,8 +249,12 @@ public:
     bool binaryFrames() const override { return true; }
 
     void deliverBinary(const std::string& label, std::string frame) override {
+        std::vector<std::shared_ptr<Connection>> to;
         for (const auto& c : connections_)
-            if (!c->desktop() && c->label() == label) c->send(frame, true);
+            if (!c->desktop() && c->label() == label) to.push_back(c);
+        // Column frames are large: the last connection takes the frame itself.
+        for (std::size_t i = 0; i < to.size(); ++i)
+            to[i]->send(i + 1 == to.size() ? std::move(frame) : frame, true);
     }
 
     void post(std::function<void()> task) override { asio::post(io_, std::move(task)); }
@@ -344,6 +348,8 @@ void Connection::start(http::request<http::string_body> request) {
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws_.read_message_max(kMaxFrame);
     ws_.text(true);
+    // Each message goes out as one frame: a column set of tens of MB in 4 kB fragments costs far more.
+    ws_.auto_fragment(false);
     ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
         if (ec) return self->fail(ec, "handshake");
         self->open_ = true;
