@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <random>
 
-#include "common/js_date.h"
+#include "bench_records.h"
 #include "store/chart_fields.h"
 #include "store/record_stores.h"
 
@@ -15,28 +15,21 @@ namespace json = boost::json;
 
 namespace {
 
-constexpr double kStart = 1765792800000;  // 2025-12-15T10:00:00.000Z
 constexpr int kRecords = 6 * 3600;
 
-// A profile filled once per run: records shaped like live ones (every recorded field; numbers, a few texts).
+// A profile filled once per run with records shaped like live ones (bench_records.h).
 const std::filesystem::path& profile() {
     static const std::filesystem::path dir = [] {
         std::random_device rd;
         auto p = std::filesystem::temp_directory_path() / ("farnook-bench-" + std::to_string(rd()));
         std::filesystem::create_directories(p);
         store::PlaybackStore playback(p);
-        std::mt19937 gen(42);
-        std::uniform_real_distribution<double> value(0, 5000);
+        bench::RecordMaker maker;
         std::vector<json::object> batch;
         for (int i = 0; i < kRecords; ++i) {
-            json::object r;
-            for (auto field : store::kRecordedFields)
-                r[json::string_view(field.data(), field.size())] = value(gen);
-            r["well_id"] = "W1";
-            r["well_name"] = "Bench Well";
-            r["timestamp"] = js::toIsoString(kStart + i * 1000.0);
-            r["hook_load"] = std::to_string(value(gen));  // some values arrive as text
-            r["pit_3_volume"] = -999.25;
+            auto r = maker.wellRecord(i);
+            r["createdAt"] = r["timestamp"];
+            r["marker"] = nullptr;
             batch.push_back(std::move(r));
             if (batch.size() == 1000) {
                 playback.insertOrReplace(batch);
@@ -51,11 +44,11 @@ const std::filesystem::path& profile() {
 
 void historyQuery(benchmark::State& state, store::ValueSource source) {
     store::PlaybackStore playback(profile());
-    const store::TimeRange range{kStart, kStart + (kRecords - 1) * 1000.0, "W1"};
+    const store::TimeRange range{bench::kStart, bench::kStart + (kRecords - 1) * 1000.0, bench::kWellId};
     std::size_t points = 0;
     for (auto _ : state) {
         auto columns = playback.history(range, false, source);
-        points = columns.x.size();
+        points = columns.size();
         benchmark::DoNotOptimize(columns);
     }
     state.counters["records"] = static_cast<double>(points);

@@ -7,7 +7,8 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 const uiDir = fileURLToPath(new URL("../../ui/", import.meta.url));
 let bundled;
 
-function hostBundle() {
+// The host page's script (hostPage.entry.mjs and the host module), as one classic script.
+export function hostBundle() {
   bundled ??= (async () => {
     const require = createRequire(join(uiDir, "package.json"));
     const { build } = await import(pathToFileURL(require.resolve("vite")).href);
