@@ -306,7 +306,13 @@ private:
     void accept() {
         acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
-            if (!ec) std::make_shared<HttpSession>(*this, std::move(socket))->start();
+            if (!ec) {
+                // Bridge frames are small and answered at once: without this, Nagle's algorithm holds each
+                // behind the browser's delayed acknowledgement, tens of milliseconds per frame.
+                beast::error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
+                std::make_shared<HttpSession>(*this, std::move(socket))->start();
+            }
             accept();
         });
     }

@@ -144,6 +144,8 @@ describe("the menus", () => {
     await mounted();
     await answer(host, only(host, "worker.start"), 3);
     openMenu("Receive");
+    // The pointer reaches the entry before the click, as a mouse does.
+    fireEvent.mouseEnter(screen.getByRole("menuitem", { name: "Receive Network" }).parentElement!);
     choose("Receive Network");
     choose("VidevOzirudir");
     expect(useAppInfoStore.getState().transmit_network).toBe("videvozirudir");

@@ -39,7 +39,8 @@ function Entries({ entries, close }: { entries: MenuEntry[]; close: () => void }
               aria-expanded={entry.submenu ? openSub === i : undefined}
               onClick={() => {
                 if (entry.submenu) {
-                  setOpenSub(openSub === i ? null : i);
+                  // Hovering has usually opened it already: a click must not close it again.
+                  setOpenSub(i);
                   return;
                 }
                 close();
