@@ -15,18 +15,27 @@ function copy<T>(message: T): T {
   return structuredClone(message);
 }
 
-// Delivery is asynchronous and in order: one task queue per page keeps every endpoint's order.
+// Delivery is asynchronous and in order: one task queue per page keeps every endpoint's order. The queue
+// runs as a message task, not a timer: timers are clamped (and throttled in hidden windows), which would
+// delay every live record by milliseconds.
 const queue: Array<() => void> = [];
 let scheduled = false;
+let wake: MessagePort | null = null;
+function runQueue(): void {
+  scheduled = false;
+  const tasks = queue.splice(0);
+  for (const t of tasks) t();
+}
 function schedule(task: () => void): void {
   queue.push(task);
   if (scheduled) return;
   scheduled = true;
-  setTimeout(() => {
-    scheduled = false;
-    const tasks = queue.splice(0);
-    for (const t of tasks) t();
-  }, 0);
+  if (!wake) {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = runQueue;
+    wake = channel.port2;
+  }
+  wake.postMessage(null);
 }
 
 // `owned`: the message is this page's alone (it came from the process), so the last receiver may keep it.
