@@ -65,8 +65,8 @@ void BM_Baseline_ConnectionPerRecord(benchmark::State& state) {
 }
 
 // 30,000 records: several minutes of a fast feed, so the figure is a sustained one on a growing database.
-BENCHMARK(BM_Recorder)->Iterations(30000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Baseline_ConnectionPerRecord)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Recorder)->Iterations(30000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Baseline_ConnectionPerRecord)->Iterations(3000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

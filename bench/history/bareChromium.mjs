@@ -23,7 +23,8 @@ export async function launchBareChromium() {
       `--user-data-dir=${profile}`,
       "about:blank",
     ],
-    { stdio: ["ignore", "ignore", "ignore", "pipe", "pipe"] },
+    // A process group of its own, so that closing ends its helper processes too.
+    { stdio: ["ignore", "ignore", "ignore", "pipe", "pipe"], detached: true },
   );
   const [toBrowser, fromBrowser] = [child.stdio[3], child.stdio[4]];
 
@@ -82,9 +83,11 @@ export async function launchBareChromium() {
       return result.value;
     },
     async close() {
-      child.kill("SIGTERM");
-      await new Promise((ok) => (child.exitCode !== null ? ok() : child.once("exit", ok)));
-      rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }); // its helpers may still write
+      const exited = new Promise((ok) => (child.exitCode !== null ? ok() : child.once("exit", ok)));
+      process.kill(-child.pid, "SIGTERM");
+      await exited;
+      await new Promise((ok) => setTimeout(ok, 500)); // the helpers' last writes
+      rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
 }

@@ -149,7 +149,7 @@ async function main() {
     console.log(`ratio: ${(b / f).toFixed(1)} x (target: <= 300 ms and >= 10 x)`);
     console.log(`(IndexedDB filled with the same records in ${fillSeconds.toFixed(0)} s, not timed)`);
   } finally {
-    await page.close();
+    await page.close().catch((e) => console.error(`closing Chromium: ${e.message}`));
     await run.stop();
   }
 }
