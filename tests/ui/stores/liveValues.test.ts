@@ -35,7 +35,7 @@ function freshStore(stored: AnyState = {}) {
 }
 
 describe("mirror update from a well record", () => {
-  it("copies the record's values as received", () => {
+  it("copies the record's values as received", async () => {
     const store = freshStore();
     store.getState().addNewPlotData(RECORD);
     const state = store.getState() as AnyState;
@@ -49,7 +49,9 @@ describe("mirror update from a well record", () => {
       bit_diameter: 8.5,
       trip_tank_deviation: "-1.2",
     });
-    // Saved at once, so the next window starts from these values.
+    // Saved right after (in the next task), so the next window starts from these values.
+    expect(JSON.parse(window.localStorage.getItem("ostrane-rtm-storage")!).state.hook_load).not.toBe("212.4");
+    await new Promise((resolve) => setTimeout(resolve, 0));
     expect(JSON.parse(window.localStorage.getItem("ostrane-rtm-storage")!).state.hook_load).toBe("212.4");
   });
 

@@ -10,6 +10,7 @@ import { createColorBoxStore } from "../../../ui/src/readouts/colorBoxStore";
 import { createGaugeStore } from "../../../ui/src/readouts/gaugeStore";
 import { createPitStore } from "../../../ui/src/readouts/pitStore";
 import { createAlarmStore } from "../../../ui/src/alarms/alarmStore";
+import { flushWrites } from "../../../ui/src/frame/persistedStore";
 
 type AnyState = Record<string, unknown>;
 interface Case {
@@ -136,11 +137,13 @@ const STORES: Case[] = [
   },
 ];
 
-const stored = (key: string) =>
-  JSON.parse(window.localStorage.getItem(key) ?? "null") as {
+const stored = (key: string) => {
+  flushWrites();
+  return JSON.parse(window.localStorage.getItem(key) ?? "null") as {
     state: AnyState;
     version: number;
   };
+};
 const store = (value: unknown) => JSON.stringify(value);
 
 beforeEach(() => window.localStorage.clear());
@@ -239,5 +242,31 @@ describe("stored fields and operations", () => {
 
   it("the app-info store keeps its stored hasHydrated as it is", () => {
     expect(createAppInfoStore().getState().hasHydrated).toBe(false);
+  });
+});
+
+describe("saving after the task (the live values)", () => {
+  const key = "ostrane-rtm-storage";
+  const writes = (spy: { mock: { calls: unknown[][] } }) => spy.mock.calls.filter(([k]) => k === key).length;
+
+  it("saves the changes of one task in one write, with the last values, in the next task", async () => {
+    const live = createLiveValuesStore();
+    flushWrites();
+    const spy = vi.spyOn(Storage.prototype, "setItem");
+    live.getState().addNewPlotData({ hook_load: 1 });
+    live.getState().addNewPlotData({ hook_load: 2 });
+    live.getState().setCurrentUnit("Metric");
+    expect(writes(spy)).toBe(0);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(writes(spy)).toBe(1);
+    expect(stored(key).state).toMatchObject({ hook_load: 2, current_unit: "Metric" });
+  });
+
+  it("saves what is pending when the page is hidden or goes away", () => {
+    const live = createLiveValuesStore();
+    flushWrites();
+    live.getState().setCurrentUnit("Metric");
+    window.dispatchEvent(new Event("pagehide"));
+    expect(JSON.parse(window.localStorage.getItem(key) ?? "null").state.current_unit).toBe("Metric");
   });
 });

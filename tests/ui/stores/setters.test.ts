@@ -10,6 +10,7 @@ import { createColorBoxStore } from "../../../ui/src/readouts/colorBoxStore";
 import { createGaugeStore } from "../../../ui/src/readouts/gaugeStore";
 import { createPitStore } from "../../../ui/src/readouts/pitStore";
 import { createAlarmStore } from "../../../ui/src/alarms/alarmStore";
+import { flushWrites } from "../../../ui/src/frame/persistedStore";
 
 type AnyState = Record<string, unknown>;
 type Factory = () => { getState(): unknown };
@@ -110,6 +111,7 @@ describe("setters convert their argument to the field's type", () => {
     const state = call(storeName, setter, argument);
     expect(state[field]).toEqual(expected);
     // What is written is what a later window reads (JSON turns not-a-number into null).
+    flushWrites();
     const saved = JSON.parse(window.localStorage.getItem(KEYS[storeName]) ?? "null");
     expect(saved.state[field]).toEqual(JSON.parse(JSON.stringify(expected)));
   });
@@ -156,9 +158,13 @@ describe("setters that store only on a change", () => {
     const instance = FACTORIES[storeName]();
     const set = (v: unknown) => ((instance.getState() as AnyState)[setter] as (v: unknown) => void)(v);
     set(value);
+    flushWrites();
     const spy = vi.spyOn(Storage.prototype, "setItem");
+    // A store that saves after the task (the live values) saves each task's changes once.
     set(value);
+    flushWrites();
     set(value);
+    flushWrites();
     expect(writesOf(spy, key)).toBe(2);
     expect(JSON.parse(window.localStorage.getItem(key) ?? "null").state).toBeDefined();
   });

@@ -25,6 +25,12 @@ export interface PersistedStoreOptions<D extends object, S extends Record<string
   onlyOnChange?: { readonly [K in keyof S]?: ChangeRule };
   /** the store has a `hasHydrated` field that turns true once the stored state has been read */
   hydratedFlag?: boolean;
+  /**
+   * Save in the task after the change instead of at once, the changes of one task in one write: for a store that
+   * changes with every live record, so saving never comes between a record and its drawing. Saved at the latest
+   * when the page is hidden or unloads.
+   */
+  writeBehind?: boolean;
   /** further operations of the store */
   actions?: (set: (partial: Partial<D>) => void, get: () => D & SettersOf<S>) => X;
 }
@@ -60,7 +66,42 @@ export function convertLike(template: unknown, value: unknown): unknown {
 // which answers with the defaults; persist then writes them back over the stored value.
 const FOREIGN_VERSION = -1;
 
-function localStorageFor(name: string, status: { unreadable: boolean }): PersistStorage<unknown> {
+// One message task per page runs every pending write.
+const pendingWrites = new Map<string, () => void>();
+let writeTask: MessagePort | null = null;
+/** Saves every write still waiting for its task (page end; tests that read the storage at once). */
+export function flushWrites(): void {
+  const writes = [...pendingWrites.values()];
+  pendingWrites.clear();
+  for (const write of writes) write();
+}
+function writeLater(key: string, write: () => void): void {
+  const first = pendingWrites.size === 0;
+  pendingWrites.set(key, write);
+  if (!first) return;
+  if (!writeTask) {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = flushWrites;
+    writeTask = channel.port2;
+    window.addEventListener("pagehide", flushWrites);
+    window.addEventListener("beforeunload", flushWrites);
+    document.addEventListener("visibilitychange", flushWrites);
+  }
+  writeTask.postMessage(null);
+}
+
+function localStorageFor(
+  name: string,
+  status: { unreadable: boolean },
+  writeBehind = false,
+): PersistStorage<unknown> {
+  const save = (key: string, value: unknown) => {
+    try {
+      window.localStorage.setItem(key, JSON.stringify(value));
+    } catch (error) {
+      console.error(`[persistedStore] - ${name}: saving failed`, error);
+    }
+  };
   return {
     getItem(key) {
       const text = window.localStorage.getItem(key);
@@ -81,11 +122,8 @@ function localStorageFor(name: string, status: { unreadable: boolean }): Persist
       return parsed as unknown as StorageValue<unknown>;
     },
     setItem(key, value) {
-      try {
-        window.localStorage.setItem(key, JSON.stringify(value));
-      } catch (error) {
-        console.error(`[persistedStore] - ${name}: saving failed`, error);
-      }
+      if (writeBehind) writeLater(key, () => save(key, value));
+      else save(key, value);
     },
     removeItem(key) {
       window.localStorage.removeItem(key);
@@ -123,7 +161,7 @@ export function createPersistedStore<D extends object, S extends Record<string, 
       {
         name,
         version: VERSION,
-        storage: localStorageFor(name, status) as PersistStorage<State>,
+        storage: localStorageFor(name, status, options.writeBehind) as PersistStorage<State>,
         partialize: (state) =>
           Object.fromEntries(
             Object.entries(state).filter(([, value]) => typeof value !== "function"),

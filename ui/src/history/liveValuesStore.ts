@@ -128,6 +128,8 @@ export function createLiveValuesStore() {
     defaults: LIVE_VALUES_DEFAULTS,
     setters: SETTERS,
     asIs: ["trip_tank_deviation", "bit_diameter"],
+    // Changes with every live record: saved after the record is drawn.
+    writeBehind: true,
     actions: (set, get) => ({
       addNewPlotData(record: unknown) {
         if (!isPlainRecord(record)) {

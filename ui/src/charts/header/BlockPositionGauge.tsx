@@ -17,13 +17,13 @@ function DrillString({ moving }: { moving: boolean }) {
       aria-hidden="true"
       data-moving={moving ? "true" : "false"}
     >
-      <g className="ls-string-body">
+      <g>
         <rect x="7" y="0" width="6" height="8" fill="#9a9a9a" />
         {segments.map((i) => (
           <g key={i} transform={`translate(0 ${8 + i * 24})`}>
             <rect x="8" y="0" width="4" height="20" fill="#c0c0c0" />
             <rect x="7" y="20" width="6" height="4" fill="#7a7a7a" />
-            <line className="ls-string-stripe" x1="8" y1="4" x2="12" y2="10" stroke="#555" strokeWidth="1" />
+            <line x1="8" y1="4" x2="12" y2="10" stroke="#555" strokeWidth="1" />
           </g>
         ))}
         <polygon points="6,104 14,104 12,114 10,118 8,114" fill="#d4a017" />
