@@ -51,8 +51,9 @@ describe("mirror update from a well record", () => {
     });
     // Saved right after (in the next task), so the next window starts from these values.
     expect(JSON.parse(window.localStorage.getItem("ostrane-rtm-storage")!).state.hook_load).not.toBe("212.4");
-    await new Promise((resolve) => setTimeout(resolve, 0));
-    expect(JSON.parse(window.localStorage.getItem("ostrane-rtm-storage")!).state.hook_load).toBe("212.4");
+    await vi.waitFor(() =>
+      expect(JSON.parse(window.localStorage.getItem("ostrane-rtm-storage")!).state.hook_load).toBe("212.4"),
+    );
   });
 
   it.each([

@@ -257,8 +257,7 @@ describe("saving after the task (the live values)", () => {
     live.getState().addNewPlotData({ hook_load: 2 });
     live.getState().setCurrentUnit("Metric");
     expect(writes(spy)).toBe(0);
-    await new Promise((resolve) => setTimeout(resolve, 0));
-    expect(writes(spy)).toBe(1);
+    await vi.waitFor(() => expect(writes(spy)).toBe(1));
     expect(stored(key).state).toMatchObject({ hook_load: 2, current_unit: "Metric" });
   });
 
