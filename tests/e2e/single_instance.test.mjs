@@ -44,7 +44,7 @@ test("a second start hands over its arguments and exits 0", async () => {
   assert.ok(line.includes("--feed-config"), line);
 
   const event = await page.next((f) => f.event === "single-instance", "the single-instance event");
-  assert.equal(event.v, 1);
+  assert.equal(event.v, 2);
   assert.ok(Array.isArray(event.payload.args));
   assert.ok(event.payload.args.includes(feed), JSON.stringify(event.payload));
   assert.ok(event.payload.args.includes("--feed-config"), JSON.stringify(event.payload));
