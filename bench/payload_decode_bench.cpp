@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     farnook::feed::PayloadCodec codec(argv[2]);
 
     std::size_t decoded = 0, failed = 0;
+    std::vector<unsigned char> nodeBlock(256 * 1024);
     const auto start = std::chrono::steady_clock::now();
     const auto limit = start + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < limit) {
@@ -49,7 +50,10 @@ int main(int argc, char** argv) {
                 ++failed;
                 continue;
             }
-            boost::json::value message = boost::json::parse(first.get_string());
+            // The message is read and dropped: its nodes come from a block kept for the run, as a decoder
+            // that hands on fields and not the tree would do, instead of one allocation each.
+            boost::json::monotonic_resource nodes(nodeBlock.data(), nodeBlock.size());
+            boost::json::value message = boost::json::parse(first.get_string(), &nodes);
             decoded += message.at("action") == "well_data";
         }
     }
