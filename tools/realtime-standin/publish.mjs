@@ -3,13 +3,12 @@
 // JavaScript client, as the rig does: the data topic carries the zlib-compressed envelope text (binary),
 // every other name its JSON text.
 //   publish.mjs --settings FILE --name-suffix welldata --json '{"action":"wits_connected"}'
-import { realpathSync } from "node:fs";
 import { spawn } from "node:child_process";
 import { deflateSync } from "node:zlib";
 import { parseArgs } from "node:util";
-import { pathToFileURL } from "node:url";
 import * as Ably from "ably";
 import { isLoopback, loadSettings, pick } from "../lib/settings.mjs";
+import { runAsProgram } from "../lib/main.mjs";
 
 const USAGE = `usage: publish.mjs [options]
   --settings FILE       JSON settings (realtime_url, realtime_key, tx_id, ca_file)
@@ -86,18 +85,4 @@ async function main() {
   }
 }
 
-// Run as a program, not when imported (an `-e` script's arguments are no file).
-function isMain() {
-  try {
-    return import.meta.url === pathToFileURL(realpathSync(process.argv[1])).href;
-  } catch {
-    return false;
-  }
-}
-
-if (isMain()) {
-  main().catch((e) => {
-    console.error(`[realtime-publish] ${e.message}`);
-    process.exit(1);
-  });
-}
+runAsProgram(import.meta.url, "realtime-publish", main);

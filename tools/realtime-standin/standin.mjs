@@ -10,15 +10,15 @@
 //   nack N [TEXT]         the next N publications are refused (NACK, code 40160, TEXT as the message)
 //   drop                  every connection is cut without a closing frame
 //   status                open connections, silent ones among them, attachments per channel
-import { readFileSync, realpathSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { createServer as createHttpsServer } from "node:https";
 import { createServer as createHttpServer } from "node:http";
 import { createHash, randomBytes, timingSafeEqual } from "node:crypto";
 import { createInterface } from "node:readline";
 import { parseArgs } from "node:util";
-import { pathToFileURL } from "node:url";
 import { WebSocketServer } from "ws";
 import { isLoopback, loadSettings, pick } from "../lib/settings.mjs";
+import { runAsProgram } from "../lib/main.mjs";
 
 const USAGE = `usage: standin.mjs [options]
   --settings FILE     JSON settings (realtime_key, realtime_port, cert_file, key_file)
@@ -289,18 +289,4 @@ async function main() {
   process.on("SIGTERM", stop);
 }
 
-// Run as a program, not when imported (an `-e` script's arguments are no file).
-function isMain() {
-  try {
-    return import.meta.url === pathToFileURL(realpathSync(process.argv[1])).href;
-  } catch {
-    return false;
-  }
-}
-
-if (isMain()) {
-  main().catch((e) => {
-    console.error(`[realtime-standin] ${e.message}`);
-    process.exit(1);
-  });
-}
+runAsProgram(import.meta.url, "realtime-standin", main);
