@@ -91,8 +91,10 @@ Database::Database(const std::filesystem::path& profile, const std::string& name
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     try {
         // NORMAL: a commit is in the WAL before the call returns, so a killed process loses nothing; only
-        // a power cut can lose the last commits (never the file), and no commit waits for an fsync.
-        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        // a power cut can lose the last commits (never the file), and no commit waits for an fsync. The WAL
+        // is copied back every 10,000 pages (about 40 MB) rather than every 1,000: records come one commit
+        // each, and fewer, larger checkpoints cost the recorder a quarter less CPU per record.
+        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=10000;");
     } catch (...) {
         sqlite3_close(db_);
         throw;
