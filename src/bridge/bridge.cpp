@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "bridge/columns.h"
+#include "common/json_text.h"
 #include "common/log.h"
 #include "main/options.h"
 #include "store/recorder.h"
@@ -74,7 +75,7 @@ void Bridge::handle(const std::string& label, const std::string& frame) {
     json::value id;
     try {
         boost::system::error_code ec;
-        json::value parsed = json::parse(frame, ec);
+        json::value parsed = json_text::parse(frame, ec);
         if (ec || !parsed.is_object()) {
             log::warning("bridge",
                          "malformed frame from " + label + ": " + (ec ? ec.message() : "not an object"));

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "common/js_date.h"
+#include "common/json_text.h"
 #include "common/log.h"
 #include "store/comment_store.h"
 
@@ -343,7 +344,7 @@ void FeedWorker::handleText(const std::string& t, const std::string& text) {
     if (!(add || del || config || allowed || status)) return;  // users/messages/<email>: not acted on
 
     boost::system::error_code ec;
-    const json::value message = json::parse(text, ec);
+    const json::value message = json_text::parse(text, ec);
     if (ec) {
         log::warning(kOrigin, "Dropped a message on " + t + ": not valid JSON");
         return;

@@ -16,6 +16,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/json_text.h"
+
 namespace farnook::feed {
 namespace {
 
@@ -410,7 +412,7 @@ CodecError PayloadCodec::decode(std::string_view payload, boost::json::value& ou
         return e;
     if (parsePlainJsonString(plaintext, out)) return CodecError::None;
     boost::system::error_code ec;
-    boost::json::value v = boost::json::parse(plaintext, ec);
+    boost::json::value v = json_text::parse(plaintext, ec);
     if (ec) return CodecError::Json;
     out = std::move(v);
     return CodecError::None;

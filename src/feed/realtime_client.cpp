@@ -12,6 +12,7 @@
 #include <boost/json.hpp>
 #include <deque>
 
+#include "common/json_text.h"
 #include "common/log.h"
 #include "feed/payload_codec.h"
 
@@ -331,7 +332,7 @@ void RealtimeClient::send(const json::value& frame) {
 void RealtimeClient::frame(const std::shared_ptr<Session>& s, const std::string& text) {
     armIdle();  // any frame shows the connection is alive
     boost::system::error_code ec;
-    const json::value v = json::parse(text, ec);
+    const json::value v = json_text::parse(text, ec);
     const auto* m = v.if_object();
     const auto* a = m ? m->if_contains("action") : nullptr;
     if (ec || !a || !a->is_int64()) {

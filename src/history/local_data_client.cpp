@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "common/http_client.h"
+#include "common/json_text.h"
 #include "common/log.h"
 #include "store/chart_fields.h"
 
@@ -219,7 +220,7 @@ boost::asio::awaitable<json::value> LocalDataClient::get(unsigned short port, st
         log::error("local_data", "answer status " + std::to_string(response.result_int()));
         throw NetworkError();
     }
-    co_return json::parse(response.body());
+    co_return json_text::parse(response.body());
 }
 
 boost::asio::awaitable<json::value> LocalDataClient::getData(std::string target) const {

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <boost/json.hpp>
+#include <limits>
 
 #include "feed_test_support.h"
 
@@ -235,5 +236,30 @@ TEST(PayloadCodec, FirstParseReadsEveryPlaintextAsTheJsonParserDoes) {
             EXPECT_EQ(e, CodecError::None);
             EXPECT_EQ(decoded, expected);
         }
+    }
+}
+
+// Numbers past the double range read as JSON.parse reads them (Node: JSON.parse("0e999") is 0), so a
+// message never holds a NaN that would serialize to text no JSON reader accepts.
+TEST(PayloadCodec, NumbersPastTheDoubleRangeReadAsJavaScriptReadsThem) {
+    const PayloadCodec codec(kPass);
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"0e999", 0.0},
+        {"-0E400", 0.0},
+        {"0.000e+309", 0.0},
+        {"1e-999", 0.0},
+        {"1e999", std::numeric_limits<double>::infinity()},
+        {"-1.8e308", -std::numeric_limits<double>::infinity()},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = std::string(R"({"data":[{"v":)") + c.text + "}]}";
+        json::value decoded;
+        ASSERT_EQ(codec.decode(codec.encodePlaintext(text), decoded), CodecError::None);
+        EXPECT_EQ(decoded.at("data").at(0).at("v").to_number<double>(), c.value);
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "common/json_text.h"
 #include "feed/payload_codec.h"
 
 using farnook::feed::CodecError;
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first parse reads any plaintext as the general JSON parser does (it has a faster path of its own).
     if (farnook::feed::isValidUtf8(input)) {
         boost::system::error_code parseError;
-        const boost::json::value expected = boost::json::parse(input, parseError);
+        const boost::json::value expected = farnook::json_text::parse(input, parseError);
         boost::json::value first;
         const CodecError e = codec.decode(codec.encodePlaintext(input), first);
         if (parseError ? e != CodecError::Json : (e != CodecError::None || first != expected)) std::abort();

@@ -8,7 +8,7 @@ seconds="${FUZZ_SECONDS:-20}"
 mkdir -p "$out/corpus"
 
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$src/src" "$src/tests/fuzz/payload_codec_fuzz.cpp" "$src/src/feed/payload_codec.cpp" \
+  -I"$src/src" "$src/tests/fuzz/payload_codec_fuzz.cpp" "$src/src/feed/payload_codec.cpp" "$src/src/common/json_text.cpp" \
   -lboost_json -lcrypto -lz -o "$out/payload_codec_fuzz"
 
 # Seeds: real payloads as a rig sends them (JSON string of the message, encrypted, Base64, zlib).
@@ -23,6 +23,7 @@ done
 # And plaintexts, for the first parse's own path.
 printf '%s' '"{\"action\":\"well_data\",\"data\":{\"c\":\"a\\nb\"}}"' >"$out/corpus/plain1"
 printf '%s' '"\u00e9 \" \/ \t"' >"$out/corpus/plain2"
+printf '%s' '[0e999,{"a":-0E400},1e999]' >"$out/corpus/plain3"
 
 "$out/payload_codec_fuzz" -artifact_prefix="$out/" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "$out/corpus" 2>"$out/fuzz.log" || {
   tail -40 "$out/fuzz.log"
