@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <boost/json.hpp>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -20,6 +22,104 @@ const json::object* columnSetObject(const json::value& message) {
     const auto* set =
         message.get_object().if_contains(json::string_view(kColumnsKey.data(), kColumnsKey.size()));
     return set && set->is_object() ? &set->get_object() : nullptr;
+}
+
+// How one column crosses the bridge. Values are read back exactly: an integer form is used only when every
+// value divided by 10^decimals, in double arithmetic as the page does it, gives the value itself.
+struct Packing {
+    enum Kind { F64, I32, I16, Const } kind = F64;
+    int decimals = 0;
+    double value = 0;  // Const
+    std::size_t bytes(std::size_t n) const {
+        const std::size_t width = kind == F64 ? 8 : kind == I32 ? 4 : kind == I16 ? 2 : 0;
+        return (width * n + 7) / 8 * 8;  // every column starts on a multiple of 8
+    }
+    json::array describe() const {
+        switch (kind) {
+            case I32:
+                return {"i32", decimals};
+            case I16:
+                return {"i16", decimals};
+            case Const:
+                return {"const", value};
+            default:
+                return {"f64"};
+        }
+    }
+};
+
+constexpr double kPowersOfTen[] = {1, 10, 100, 1000, 10000};
+constexpr int kMostDecimals = 4;
+constexpr double kInt32Bound = 2147483647.0;
+
+// The integer `x * 10^d` stands for, when there is one within the int32 range.
+bool scaled(double x, int d, std::int32_t& out) {
+    const double t = x * kPowersOfTen[d];
+    if (!(t > -kInt32Bound && t < kInt32Bound)) return false;
+    const auto r = static_cast<std::int32_t>(t + (t < 0 ? -0.5 : 0.5));
+    if (static_cast<double>(r) / kPowersOfTen[d] != x) return false;
+    out = r;
+    return true;
+}
+
+// The column's bytes need not be aligned for doubles: values are loaded by copy.
+double at(const char* column, std::size_t i) {
+    double x;
+    std::memcpy(&x, column + i * sizeof x, sizeof x);
+    return x;
+}
+
+Packing choosePacking(const char* v, std::size_t n) {
+    Packing p;
+    if (n == 0) return p;
+    bool same = std::isfinite(at(v, 0));
+    for (std::size_t i = 1; same && i < n; ++i)
+        same = std::memcmp(v, v + i * sizeof(double), sizeof(double)) == 0;
+    if (same) {
+        p.kind = Packing::Const;
+        p.value = at(v, 0);
+        return p;
+    }
+    // A value exact with d decimals is exact with more, as long as it fits: find the fewest decimals.
+    int d = 0;
+    double largest = 0;
+    std::int32_t r;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = at(v, i);
+        if (x == 0 && std::signbit(x)) return p;
+        while (!scaled(x, d, r))
+            if (++d > kMostDecimals) return p;
+        largest = std::max(largest, std::fabs(x));
+    }
+    const double top = largest * kPowersOfTen[d];
+    if (top >= kInt32Bound) return p;
+    p.kind = top <= 32767 ? Packing::I16 : Packing::I32;
+    p.decimals = d;
+    return p;
+}
+
+void writePacked(const Packing& p, const char* v, std::size_t n, char* out) {
+    std::int32_t r = 0;
+    switch (p.kind) {
+        case Packing::F64:
+            std::memcpy(out, v, n * sizeof(double));
+            break;
+        case Packing::I32:
+            for (std::size_t i = 0; i < n; ++i, out += 4) {
+                scaled(at(v, i), p.decimals, r);
+                std::memcpy(out, &r, 4);
+            }
+            break;
+        case Packing::I16:
+            for (std::size_t i = 0; i < n; ++i, out += 2) {
+                scaled(at(v, i), p.decimals, r);
+                const auto s = static_cast<std::int16_t>(r);
+                std::memcpy(out, &s, 2);
+            }
+            break;
+        case Packing::Const:
+            break;
+    }
 }
 
 }  // namespace
@@ -79,8 +179,27 @@ std::optional<std::string> columnsFrame(int version, const std::string& event, j
                                         const json::value& data, bool binary) {
     auto view = findColumnSet(data);
     if (!view) return std::nullopt;
-    json::object set{{"names", *view->names}, {"length", view->length}};
-    if (!binary) set["base64"] = common::base64Encode(view->bytes);
+    const std::size_t n = view->length, count = view->names->size();
+    const char* values = view->bytes.data();
+    std::vector<Packing> packings;
+    packings.reserve(count);
+    std::size_t packedSize = 0;
+    json::array describe;
+    describe.reserve(count);
+    for (std::size_t c = 0; c < count; ++c) {
+        packings.push_back(choosePacking(values + c * n * sizeof(double), n));
+        packedSize += packings.back().bytes(n);
+        describe.push_back(packings.back().describe());
+    }
+    std::string packed;
+    packed.reserve(packedSize);
+    common::adviseHugePages(packed.data(), packed.capacity());
+    packed.resize(packedSize);  // the zeros are the padding
+    for (std::size_t c = 0, offset = 0; c < count; offset += packings[c].bytes(n), ++c)
+        writePacked(packings[c], values + c * n * sizeof(double), n, packed.data() + offset);
+
+    json::object set{{"names", *view->names}, {"length", n}, {"packing", std::move(describe)}};
+    if (!binary) set["base64"] = common::base64Encode(packed);
     members["data"] = json::object{{kColumnsKey, std::move(set)}};
     const std::string text =
         json::serialize(json::object{{"v", version}, {"event", event}, {"payload", std::move(members)}});
@@ -88,12 +207,12 @@ std::optional<std::string> columnsFrame(int version, const std::string& event, j
     const auto textLength = static_cast<std::uint32_t>(text.size());
     const std::size_t start = (4 + text.size() + 7) / 8 * 8;
     std::string frame;
-    frame.reserve(start + view->bytes.size());
+    frame.reserve(start + packed.size());
     common::adviseHugePages(frame.data(), frame.capacity());
     frame.append(reinterpret_cast<const char*>(&textLength), 4);  // little-endian, as asserted above
     frame.append(text);
     frame.append(start - frame.size(), '\0');
-    frame.append(view->bytes.data(), view->bytes.size());
+    frame.append(packed);
     return frame;
 }
 

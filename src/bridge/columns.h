@@ -34,9 +34,11 @@ struct ColumnSetView {
 std::optional<ColumnSetView> findColumnSet(const boost::json::value& message);
 
 // The event frame {"v", "event", "payload": members + {"data": data}} when `data` is a column set, else
-// nothing. Text form (binary false): the bytes as base64 in the set's member `base64`. Binary form:
-// [u32 LE length L][L bytes of the JSON event frame][zero padding to a multiple of 8][bytes], so the bytes
-// start at the first multiple of 8 at or after 4 + L and can be read in place as doubles.
+// nothing. The columns cross packed: the set's member `packing` says per column how ("f64"; ["i32", d] and
+// ["i16", d], integers to divide by 10^d; ["const", v], no bytes), each column's bytes padded to a multiple
+// of 8. A column is packed only where every value comes back exactly. Text form (binary false): the packed
+// bytes as base64 in the set's member `base64`. Binary form: [u32 LE length L][L bytes of the JSON event
+// frame][zero padding to a multiple of 8][packed bytes].
 std::optional<std::string> columnsFrame(int version, const std::string& event, boost::json::object members,
                                         const boost::json::value& data, bool binary);
 

@@ -61,16 +61,6 @@ json::object setOf(const Columns& c) {
     return bridge::makeColumnSet(names, rows);
 }
 
-std::string rawBytes(const Columns& c) {
-    std::string out;
-    auto add = [&](const std::vector<double>& column) {
-        out.append(reinterpret_cast<const char*>(column.data()), column.size() * sizeof(double));
-    };
-    add(c.time);
-    for (const auto& v : c.values) add(v);
-    return out;
-}
-
 json::array namesOf(const Columns& c) {
     json::array names{"x"};
     for (auto n : c.names) names.emplace_back(json::string_view(n.data(), n.size()));
@@ -85,6 +75,52 @@ std::string base64Decode(const std::string& text) {
     EXPECT_GE(n, 0);
     out.resize(static_cast<std::size_t>(n) - (text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0));
     return out;
+}
+
+// The page's reading of packed columns (ui/src/host/columns.ts), written again here: every column back as
+// doubles, the time first.
+std::vector<std::vector<double>> unpack(const json::object& set, std::string_view bytes) {
+    const auto n = set.at("length").to_number<std::size_t>();
+    std::vector<std::vector<double>> out;
+    std::size_t at = 0;
+    for (const auto& p : set.at("packing").as_array()) {
+        const auto& how = p.as_array();
+        const std::string kind(how.at(0).as_string());
+        std::vector<double> column(n);
+        std::size_t width = 0;
+        if (kind == "f64") {
+            width = 8;
+            std::memcpy(column.data(), bytes.data() + at, n * 8);
+        } else if (kind == "i32" || kind == "i16") {
+            width = kind == "i32" ? 4 : 2;
+            const double scale = std::pow(10.0, how.at(1).to_number<double>());
+            for (std::size_t i = 0; i < n; ++i) {
+                std::int32_t r32 = 0;
+                std::int16_t r16 = 0;
+                if (width == 4)
+                    std::memcpy(&r32, bytes.data() + at + i * 4, 4);
+                else
+                    std::memcpy(&r16, bytes.data() + at + i * 2, 2), r32 = r16;
+                column[i] = static_cast<double>(r32) / scale;
+            }
+        } else {
+            EXPECT_EQ(kind, "const");
+            std::fill(column.begin(), column.end(), how.at(1).to_number<double>());
+        }
+        at += (width * n + 7) / 8 * 8;
+        out.push_back(std::move(column));
+    }
+    EXPECT_EQ(at, bytes.size());
+    return out;
+}
+
+// True when the packed columns give back every bit of the case's columns.
+bool unpacksTo(const json::object& set, std::string_view bytes, const Columns& c) {
+    const auto columns = unpack(set, bytes);
+    if (columns.size() != c.values.size() + 1 || !sameBits(columns[0], c.time)) return false;
+    for (std::size_t i = 0; i < c.values.size(); ++i)
+        if (!sameBits(columns[i + 1], c.values[i])) return false;
+    return true;
 }
 
 }  // namespace
@@ -102,7 +138,7 @@ TEST(ColumnSets, RoundTripKeepsEveryBit) {
     }
 }
 
-TEST(ColumnSets, BinaryFrameHoldsTheJsonThenAlignedColumns) {
+TEST(ColumnSets, BinaryFrameHoldsTheJsonThenAlignedPackedColumns) {
     for (const auto& c : kCases) {
         auto frame = bridge::columnsFrame(bridge::kProtocolVersion, "bus", {{"channel", "chart_one_old"}},
                                           setOf(c), true);
@@ -112,23 +148,20 @@ TEST(ColumnSets, BinaryFrameHoldsTheJsonThenAlignedColumns) {
         const std::size_t start = (4 + textLength + 7) / 8 * 8;
         ASSERT_LE(start, frame->size());
         const json::value head = json::parse(frame->substr(4, textLength));
-        EXPECT_EQ(
-            head,
-            json::parse(json::serialize(json::object{
-                {"v", bridge::kProtocolVersion},
-                {"event", "bus"},
-                {"payload",
-                 json::object{
-                     {"channel", "chart_one_old"},
-                     {"data", json::object{{"$columns", json::object{{"names", namesOf(c)},
-                                                                     {"length", c.time.size()}}}}}}}})));
-        EXPECT_EQ(frame->substr(start), rawBytes(c));
+        EXPECT_EQ(head.at("v"), bridge::kProtocolVersion);
+        EXPECT_EQ(head.at("event"), "bus");
+        EXPECT_EQ(head.at("payload").at("channel"), "chart_one_old");
+        const auto& set = head.at("payload").at("data").at("$columns").as_object();
+        EXPECT_EQ(set.at("names"), namesOf(c));
+        EXPECT_EQ(set.at("length"), c.time.size());
+        EXPECT_EQ(set.size(), 3u);  // names, length, packing: no bytes in the text
+        EXPECT_TRUE(unpacksTo(set, std::string_view(*frame).substr(start), c));
         const std::size_t padding = start - 4 - textLength;
         EXPECT_EQ(frame->substr(4 + textLength, padding), std::string(padding, '\0'));
     }
 }
 
-TEST(ColumnSets, TextFrameCarriesTheBytesAsBase64) {
+TEST(ColumnSets, TextFrameCarriesThePackedBytesAsBase64) {
     for (const auto& c : kCases) {
         auto frame = bridge::columnsFrame(bridge::kProtocolVersion, "bus", {{"channel", "chart_one_old"}},
                                           setOf(c), false);
@@ -139,7 +172,45 @@ TEST(ColumnSets, TextFrameCarriesTheBytesAsBase64) {
         EXPECT_EQ(set.at("names"), namesOf(c));
         EXPECT_EQ(set.at("length"), c.time.size());
         EXPECT_FALSE(set.contains("bytes"));
-        EXPECT_EQ(base64Decode(std::string(set.at("base64").as_string())), rawBytes(c));
+        EXPECT_TRUE(unpacksTo(set, base64Decode(std::string(set.at("base64").as_string())), c));
+    }
+}
+
+// Each column is packed in the smallest form that gives back every value exactly.
+TEST(ColumnSets, PackingIsTheSmallestExactForm) {
+    const struct {
+        const char* what;
+        std::vector<double> values;
+        json::array packing;
+    } cases[] = {
+        {"one value throughout", {-999.25, -999.25, -999.25}, {"const", -999.25}},
+        {"zeros", {0, 0}, {"const", 0.0}},
+        {"small integers", {0, -3, 32767}, {"i16", 0}},
+        {"just past int16", {0, 32768}, {"i32", 0}},
+        {"two decimals", {1234.56, 0.01, -999.25, 4999.99}, {"i32", 2}},
+        {"one decimal, small", {12.3, -0.1, 3}, {"i16", 1}},
+        {"four decimals", {0.0001, 2.5}, {"i16", 4}},
+        {"five decimals", {0.00001, 2.5}, {"f64"}},
+        {"not a short decimal", {0.1 + 0.2, 1}, {"f64"}},
+        {"past int32 once scaled", {214748.3648, 1}, {"f64"}},
+        {"past int32", {2147483648.0, 1}, {"f64"}},
+        {"a time", {1765792800000, 1765792802000}, {"f64"}},
+        {"not a date", {1765792800000, kNaN}, {"f64"}},
+        {"infinity", {1, std::numeric_limits<double>::infinity()}, {"f64"}},
+        {"negative zero", {-0.0, 1}, {"f64"}},
+        {"the same infinity",
+         {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()},
+         {"f64"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Columns c{std::vector<double>(k.values.size(), 1765792800000), {"a_array"}, {k.values}};
+        auto frame =
+            bridge::columnsFrame(bridge::kProtocolVersion, "bus", {{"channel", "c"}}, setOf(c), false);
+        ASSERT_TRUE(frame);
+        const auto set = json::parse(*frame).at("payload").at("data").at("$columns").as_object();
+        EXPECT_EQ(set.at("packing").as_array().at(1), json::value(k.packing));
+        EXPECT_TRUE(unpacksTo(set, base64Decode(std::string(set.at("base64").as_string())), c));
     }
 }
 
@@ -182,14 +253,20 @@ TEST(ColumnSets, TheBridgeSendsThemInTheBackendsForm) {
         native.drain();
         if (binary) {
             ASSERT_EQ(native.deliveredBinary.size(), 1u);
-            EXPECT_TRUE(native.deliveredBinary[0].second.ends_with(rawBytes(c)));
+            const std::string& frame = native.deliveredBinary[0].second;
+            std::uint32_t textLength = 0;
+            std::memcpy(&textLength, frame.data(), 4);
+            const auto set = json::parse(frame.substr(4, textLength)).at("payload").at("data").at("$columns");
+            EXPECT_TRUE(
+                unpacksTo(set.as_object(), std::string_view(frame).substr((4 + textLength + 7) / 8 * 8), c));
             ASSERT_EQ(native.delivered.size(), 1u);  // the plain event stays text
         } else {
             EXPECT_TRUE(native.deliveredBinary.empty());
             auto frames = native.framesFor("dashboard");
             ASSERT_EQ(frames.size(), 2u);
             const auto& set = frames[0].at("payload").at("data").at("$columns");
-            EXPECT_EQ(base64Decode(std::string(set.at("base64").as_string())), rawBytes(c));
+            EXPECT_TRUE(
+                unpacksTo(set.as_object(), base64Decode(std::string(set.at("base64").as_string())), c));
         }
         EXPECT_EQ(json::parse(native.delivered.back().second).at("payload").at("data"), 1);
     }

@@ -116,6 +116,74 @@ describe("column sets from the process", () => {
   });
 });
 
+// Packed as the engine packs them (docs/bridge.md): each column in its own form, padded to 8 bytes.
+describe("packed column sets", () => {
+  const PACKED_TIME = [1765792800000, 1765792802000, 1765792804000];
+  const PACKED = {
+    hook_load_array: { packing: ["i32", 2], ints: [123456, -99925, 1], values: [1234.56, -999.25, 0.01] },
+    pit_array: { packing: ["const", -999.25], ints: [], values: [-999.25, -999.25, -999.25] },
+    rpm_array: { packing: ["i16", 1], ints: [-1, 32767, 0], values: [-0.1, 3276.7, 0] },
+    depth_array: { packing: ["f64"], ints: [], values: [0.1 + 0.2, 1e308, NaN] },
+  } as const;
+
+  function packedBytes(): Uint8Array {
+    const parts: Uint8Array[] = [new Uint8Array(new Float64Array(PACKED_TIME).buffer)];
+    for (const { packing, ints, values } of Object.values(PACKED)) {
+      const raw =
+        packing[0] === "i32"
+          ? new Uint8Array(new Int32Array(ints).buffer)
+          : packing[0] === "i16"
+            ? new Uint8Array(new Int16Array(ints).buffer)
+            : packing[0] === "f64"
+              ? new Uint8Array(new Float64Array(values).buffer)
+              : new Uint8Array(0);
+      const padded = new Uint8Array(Math.ceil(raw.length / 8) * 8);
+      padded.set(raw);
+      parts.push(padded);
+    }
+    const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+    parts.reduce((at, p) => (out.set(p, at), at + p.length), 0);
+    return out;
+  }
+  const marker = (extra: object = {}) => ({
+    names: ["x", ...Object.keys(PACKED)],
+    length: PACKED_TIME.length,
+    packing: [["f64"], ...Object.values(PACKED).map((c) => c.packing)],
+    ...extra,
+  });
+
+  it.each([
+    ["base64", () => readColumnSet(marker({ base64: Buffer.from(packedBytes()).toString("base64") }))],
+    [
+      "a binary frame",
+      () => {
+        const frame = new Uint8Array(8 + packedBytes().length);
+        frame.set(packedBytes(), 8);
+        return readColumnSet(marker(), { buffer: frame.buffer, byteOffset: 8 });
+      },
+    ],
+  ])("come back as the exact doubles from %s", (_, read) => {
+    const set = read();
+    expect([...set.time]).toEqual(PACKED_TIME);
+    for (const [name, { values }] of Object.entries(PACKED)) {
+      expect(set.column(name)).toBeInstanceOf(Float64Array);
+      expect([...set.column(name)!]).toEqual(values);
+    }
+    expect(set.clone().column("hook_load_array")).toEqual(set.column("hook_load_array"));
+  });
+
+  it.each([
+    ["a packing per column missing", { packing: [["f64"], ["i32", 2], ["f64"]] }],
+    ["an unknown form", { packing: [["f64"], ["i8", 0], ["f64"], ["f64"], ["f64"]] }],
+    ["decimals that are no count", { packing: [["f64"], ["i32", 1.5], ["f64"], ["f64"], ["f64"]] }],
+    ["a constant without its value", { packing: [["f64"], ["const"], ["f64"], ["f64"], ["f64"]] }],
+    ["bytes that do not add up", { packing: [["f64"], ["f64"], ["f64"], ["f64"], ["f64"]] }],
+  ])("are refused with %s", (_, extra) => {
+    const base64 = Buffer.from(packedBytes()).toString("base64");
+    expect(() => readColumnSet(marker({ ...extra, base64 }))).toThrow();
+  });
+});
+
 describe("base64", () => {
   it.each([[""], ["f"], ["fo"], ["foo"], ["foob"], ["fooba"], ["foobar"], ["\u0000\u00ff\u0080binary"]])(
     "decodes %j as Node does, with or without the engine's decoder",

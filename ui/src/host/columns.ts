@@ -9,13 +9,32 @@ export interface Point {
   y: number;
 }
 
+// How one column crosses: doubles; integers to divide by 10^d (exact for every value, the engine checks);
+// one value for the whole column, with no bytes.
+type Packing = ["f64"] | ["i32", number] | ["i16", number] | ["const", number];
+
 // The set as it appears in a frame: names[0] is the time column; the bytes are base64 text (text frames)
-// or follow the JSON in the same binary frame.
+// or follow the JSON in the same binary frame. Without `packing` every column is doubles.
 interface ColumnSetMarker {
   names: string[];
   length: number;
+  packing?: Packing[];
   base64?: string;
 }
+
+const PACKED_WIDTH = { f64: 8, i32: 4, i16: 2, const: 0 } as const;
+
+function isPacking(value: unknown): value is Packing {
+  if (!Array.isArray(value)) return false;
+  const [kind, arg] = value as unknown[];
+  if (kind === "f64") return value.length === 1;
+  if (kind === "i32" || kind === "i16")
+    return value.length === 2 && Number.isInteger(arg) && (arg as number) >= 0 && (arg as number) <= 22;
+  return kind === "const" && value.length === 2 && typeof arg === "number";
+}
+
+// Bytes of one packed column: its values, padded to a multiple of 8.
+const packedBytes = (p: Packing, length: number) => Math.ceil((PACKED_WIDTH[p[0]] * length) / 8) * 8;
 
 // The columns of one result. Every value column is also an own, enumerable member under its name (for
 // history results the `<field>_array` names) giving that column as points {x, y}, built on first read
@@ -77,7 +96,9 @@ function isMarker(value: unknown): value is ColumnSetMarker {
     m.names.every((n) => typeof n === "string") &&
     typeof m.length === "number" &&
     Number.isInteger(m.length) &&
-    m.length >= 0
+    m.length >= 0 &&
+    (m.packing === undefined ||
+      (Array.isArray(m.packing) && m.packing.length === m.names.length && m.packing.every(isPacking)))
   );
 }
 
@@ -123,24 +144,49 @@ export function base64Bytes(text: string): Uint8Array {
 }
 
 // Turns a column-set marker into a ColumnSet. `binary` is the frame's bytes when the set came in a binary
-// frame (docs/bridge.md); otherwise the marker carries base64. Throws on a set that does not add up.
+// frame (docs/bridge.md); otherwise the marker carries base64. Packed columns are made doubles again here,
+// so every reader sees Float64 columns. Throws on a set that does not add up.
 export function readColumnSet(
   marker: unknown,
   binary?: { buffer: ArrayBuffer; byteOffset: number },
 ): ColumnSet {
   if (!isMarker(marker)) throw new Error("malformed column set");
-  const count = marker.names.length;
-  const size = count * marker.length * 8;
+  const { names, length } = marker;
+  const packing: Packing[] = marker.packing ?? names.map(() => ["f64"]);
+  const size = packing.reduce((sum, p) => sum + packedBytes(p, length), 0);
+  let buffer: ArrayBuffer;
+  let byteOffset: number;
   if (binary) {
     if (binary.byteOffset % 8 !== 0 || binary.buffer.byteLength - binary.byteOffset !== size)
       throw new Error("column set bytes do not match its names and length");
-    return new ColumnSet(marker.names.slice(1), marker.length, binary.buffer, binary.byteOffset);
+    ({ buffer, byteOffset } = binary);
+  } else {
+    if (typeof marker.base64 !== "string") throw new Error("column set without its bytes");
+    const bytes = base64Bytes(marker.base64);
+    if (bytes.byteLength !== size) throw new Error("column set bytes do not match its names and length");
+    // A fresh Uint8Array from the decoders starts at offset 0 of its own buffer.
+    ({ buffer, byteOffset } = bytes as { buffer: ArrayBuffer; byteOffset: number });
   }
-  if (typeof marker.base64 !== "string") throw new Error("column set without its bytes");
-  const bytes = base64Bytes(marker.base64);
-  if (bytes.byteLength !== size) throw new Error("column set bytes do not match its names and length");
-  // A fresh Uint8Array from the decoders starts at offset 0 of its own buffer.
-  return new ColumnSet(marker.names.slice(1), marker.length, bytes.buffer as ArrayBuffer, bytes.byteOffset);
+  if (packing.every((p) => p[0] === "f64")) return new ColumnSet(names.slice(1), length, buffer, byteOffset); // read in place
+  return new ColumnSet(names.slice(1), length, unpack(packing, length, buffer, byteOffset));
+}
+
+// All columns as doubles in one new buffer, one after the other.
+function unpack(packing: Packing[], length: number, buffer: ArrayBuffer, byteOffset: number): ArrayBuffer {
+  const out = new Float64Array(packing.length * length);
+  let at = byteOffset;
+  packing.forEach((p, c) => {
+    const column = out.subarray(c * length, (c + 1) * length);
+    if (p[0] === "const") column.fill(p[1]);
+    else if (p[0] === "f64") column.set(new Float64Array(buffer, at, length));
+    else {
+      const ints = p[0] === "i32" ? new Int32Array(buffer, at, length) : new Int16Array(buffer, at, length);
+      const scale = 10 ** p[1];
+      for (let i = 0; i < length; i++) column[i] = ints[i] / scale;
+    }
+    at += packedBytes(p, length);
+  });
+  return out.buffer;
 }
 
 // Splits a binary frame into its JSON text and where the column bytes start.
