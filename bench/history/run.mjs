@@ -31,16 +31,20 @@ const RENAMED = {
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-// In the page: one request through the host module; the columns, then every array as points.
+// In the page: one request through the host module; then every column read as doubles (each is made on
+// first read), then every array as points.
 async function farnookRequest(req) {
   const t0 = performance.now();
   const set = await globalThis.farnookHost.fetchHistory(req);
   const ms = performance.now() - t0;
   const t1 = performance.now();
-  for (const name of set.names) void set[name]; // every array as points, for panels that take them
-  const pointsMs = performance.now() - t1;
+  for (const name of set.names) void set.column(name);
+  const columnsMs = performance.now() - t1;
+  const t2 = performance.now();
+  for (const name of set.names) void set[name]; // for panels that take points
+  const pointsMs = performance.now() - t2;
   const hook = set.column("hook_load_array").reduce((a, b) => a + b, 0);
-  return { ms, pointsMs, rows: set.length, names: [...set.names], hook };
+  return { ms, columnsMs, pointsMs, rows: set.length, names: [...set.names], hook };
 }
 
 // In the page: the baseline, a Dexie range query on `timestamp` and the 196 arrays of points.
@@ -118,6 +122,14 @@ async function main() {
       console.error(`farnook request ${i}: ${got.ms.toFixed(0)} ms${i === 0 ? " (warm-up)" : ""}`);
       if (i > 0) farnook.push(got); // the first request warms the worker and the page
     }
+    if (process.env.SKIP_BASELINE) {
+      const f = median(farnook.map((r) => r.ms)),
+        c = median(farnook.map((r) => r.columnsMs));
+      console.log(
+        `farnook ${Math.round(f)} ms, every column read ${Math.round(c)} ms more (baseline skipped)`,
+      );
+      return;
+    }
     const arrays = shape.names.map((name) => [name, RENAMED[name] ?? name.slice(0, -"_array".length)]);
 
     const fillStart = Date.now();
@@ -136,6 +148,7 @@ async function main() {
         throw new Error(`the two ways disagree: ${JSON.stringify({ farnook: shape, baseline: b })}`);
     }
     const f = median(farnook.map((r) => r.ms));
+    const c = median(farnook.map((r) => r.columnsMs));
     const p = median(farnook.map((r) => r.pointsMs));
     const b = median(baseline.map((r) => r.ms));
     const row = (name, ms, note = "") =>
@@ -144,6 +157,7 @@ async function main() {
       `history window of ${lines.length} records x 244 fields, down-sampled to ${shape.rows} rows x ${arrays.length} arrays`,
     );
     console.log(row("farnook: SQLite + binary columns to the page", f, `median of ${RUNS}`));
+    console.log(row("  then all 196 columns read as doubles (not in the figure)", c));
     console.log(row("  then all 196 arrays as points (not in the figure)", p));
     console.log(row("baseline: Dexie range query + 196 point arrays", b, `median of ${BASELINE_RUNS}`));
     console.log(`ratio: ${(b / f).toFixed(1)} x (target: <= 300 ms and >= 10 x)`);

@@ -24,27 +24,18 @@ const json::object* columnSetObject(const json::value& message) {
     return set && set->is_object() ? &set->get_object() : nullptr;
 }
 
-// How one column crosses the bridge. Values are read back exactly: an integer form is used only when every
-// value divided by 10^decimals, in double arithmetic as the page does it, gives the value itself.
+// How one column crosses the bridge: doubles; one value for the whole column; or whole numbers r, each sent
+// as r - base in 1 to 4 bytes, standing for r / 10^decimals. The integer form is used only when that
+// division, in double arithmetic as the page does it, gives every value back exactly.
 struct Packing {
-    enum Kind { F64, I32, I16, Const } kind = F64;
-    int decimals = 0;
+    enum Kind { F64, Const, Scaled } kind = F64;
     double value = 0;  // Const
-    std::size_t bytes(std::size_t n) const {
-        const std::size_t width = kind == F64 ? 8 : kind == I32 ? 4 : kind == I16 ? 2 : 0;
-        return (width * n + 7) / 8 * 8;  // every column starts on a multiple of 8
-    }
+    int decimals = 0, width = 0;
+    std::int64_t base = 0;
     json::array describe() const {
-        switch (kind) {
-            case I32:
-                return {"i32", decimals};
-            case I16:
-                return {"i16", decimals};
-            case Const:
-                return {"const", value};
-            default:
-                return {"f64"};
-        }
+        if (kind == Const) return {"const", value};
+        if (kind == F64) return {"f64"};
+        return {"u" + std::to_string(width * 8), decimals, base};
     }
 };
 
@@ -52,11 +43,11 @@ constexpr double kPowersOfTen[] = {1, 10, 100, 1000, 10000};
 constexpr int kMostDecimals = 4;
 constexpr double kInt32Bound = 2147483647.0;
 
-// The integer `x * 10^d` stands for, when there is one within the int32 range.
-bool scaled(double x, int d, std::int32_t& out) {
+// The whole number `x * 10^d` stands for, when there is one within the int32 range.
+bool scaled(double x, int d, std::int64_t& out) {
     const double t = x * kPowersOfTen[d];
     if (!(t > -kInt32Bound && t < kInt32Bound)) return false;
-    const auto r = static_cast<std::int32_t>(t + (t < 0 ? -0.5 : 0.5));
+    const auto r = static_cast<std::int64_t>(t + (t < 0 ? -0.5 : 0.5));
     if (static_cast<double>(r) / kPowersOfTen[d] != x) return false;
     out = r;
     return true;
@@ -69,8 +60,15 @@ double at(const char* column, std::size_t i) {
     return x;
 }
 
-Packing choosePacking(const char* v, std::size_t n) {
+// Appends column `v` of n doubles to `out` in its smallest exact form, padded to a multiple of 8 bytes.
+// `whole` is room for n numbers, kept between columns.
+Packing packColumn(const char* v, std::size_t n, std::vector<std::int64_t>& whole, std::string& out) {
     Packing p;
+    auto pad = [&] { out.append((8 - out.size() % 8) % 8, '\0'); };
+    auto asDoubles = [&] {
+        out.append(v, n * sizeof(double));
+        return p;
+    };
     if (n == 0) return p;
     bool same = std::isfinite(at(v, 0));
     for (std::size_t i = 1; same && i < n; ++i)
@@ -80,46 +78,41 @@ Packing choosePacking(const char* v, std::size_t n) {
         p.value = at(v, 0);
         return p;
     }
-    // A value exact with d decimals is exact with more, as long as it fits: find the fewest decimals.
+    // A value exact with d decimals is exact with more (r becomes 10 r): the fewest decimals that do for
+    // every value, found in one pass.
+    whole.resize(n);
     int d = 0;
-    double largest = 0;
-    std::int32_t r;
+    std::int64_t low = 0, high = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double x = at(v, i);
-        if (x == 0 && std::signbit(x)) return p;
-        while (!scaled(x, d, r))
-            if (++d > kMostDecimals) return p;
-        largest = std::max(largest, std::fabs(x));
+        if (x == 0 && std::signbit(x)) return asDoubles();
+        std::int64_t r;
+        while (!scaled(x, d, r)) {
+            if (++d > kMostDecimals) return asDoubles();
+            for (std::size_t k = 0; k < i; ++k) whole[k] *= 10;
+            low *= 10, high *= 10;
+        }
+        if (std::fabs(static_cast<double>(low)) >= kInt32Bound ||
+            std::fabs(static_cast<double>(high)) >= kInt32Bound)
+            return asDoubles();
+        whole[i] = r;
+        low = i == 0 ? r : std::min(low, r);
+        high = i == 0 ? r : std::max(high, r);
     }
-    const double top = largest * kPowersOfTen[d];
-    if (top >= kInt32Bound) return p;
-    p.kind = top <= 32767 ? Packing::I16 : Packing::I32;
+    const auto span = static_cast<std::uint64_t>(high - low);
+    p.kind = Packing::Scaled;
     p.decimals = d;
-    return p;
-}
-
-void writePacked(const Packing& p, const char* v, std::size_t n, char* out) {
-    std::int32_t r = 0;
-    switch (p.kind) {
-        case Packing::F64:
-            std::memcpy(out, v, n * sizeof(double));
-            break;
-        case Packing::I32:
-            for (std::size_t i = 0; i < n; ++i, out += 4) {
-                scaled(at(v, i), p.decimals, r);
-                std::memcpy(out, &r, 4);
-            }
-            break;
-        case Packing::I16:
-            for (std::size_t i = 0; i < n; ++i, out += 2) {
-                scaled(at(v, i), p.decimals, r);
-                const auto s = static_cast<std::int16_t>(r);
-                std::memcpy(out, &s, 2);
-            }
-            break;
-        case Packing::Const:
-            break;
+    p.base = low;
+    p.width = span < (1u << 8) ? 1 : span < (1u << 16) ? 2 : span < (1u << 24) ? 3 : 4;
+    const std::size_t start = out.size();
+    out.resize(start + n * static_cast<std::size_t>(p.width));
+    char* to = out.data() + start;
+    for (std::size_t i = 0; i < n; ++i, to += p.width) {
+        const auto u = static_cast<std::uint32_t>(whole[i] - low);  // little-endian, as asserted above
+        std::memcpy(to, &u, static_cast<std::size_t>(p.width));
     }
+    pad();
+    return p;
 }
 
 }  // namespace
@@ -181,22 +174,14 @@ std::optional<std::string> columnsFrame(int version, const std::string& event, j
     if (!view) return std::nullopt;
     const std::size_t n = view->length, count = view->names->size();
     const char* values = view->bytes.data();
-    std::vector<Packing> packings;
-    packings.reserve(count);
-    std::size_t packedSize = 0;
+    std::string packed;
+    packed.reserve(view->bytes.size());  // at most the doubles themselves
+    common::adviseHugePages(packed.data(), packed.capacity());
+    std::vector<std::int64_t> whole;
     json::array describe;
     describe.reserve(count);
-    for (std::size_t c = 0; c < count; ++c) {
-        packings.push_back(choosePacking(values + c * n * sizeof(double), n));
-        packedSize += packings.back().bytes(n);
-        describe.push_back(packings.back().describe());
-    }
-    std::string packed;
-    packed.reserve(packedSize);
-    common::adviseHugePages(packed.data(), packed.capacity());
-    packed.resize(packedSize);  // the zeros are the padding
-    for (std::size_t c = 0, offset = 0; c < count; offset += packings[c].bytes(n), ++c)
-        writePacked(packings[c], values + c * n * sizeof(double), n, packed.data() + offset);
+    for (std::size_t c = 0; c < count; ++c)
+        describe.push_back(packColumn(values + c * n * sizeof(double), n, whole, packed).describe());
 
     json::object set{{"names", *view->names}, {"length", n}, {"packing", std::move(describe)}};
     if (!binary) set["base64"] = common::base64Encode(packed);

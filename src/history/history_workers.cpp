@@ -18,6 +18,8 @@ namespace {
 constexpr const char* kChartOneOld = "chart_one_old";
 constexpr const char* kDepthMarker = "depth_marker";
 constexpr const char* kGlobal = "global_channel";
+// How much of the records' file the history connection maps; SQLite reads any part past it as usual.
+constexpr std::int64_t kMappedBytes = std::int64_t{4} << 30;
 
 // JavaScript's truthiness for the values a request carries.
 bool truthy(const json::value* v) {
@@ -119,8 +121,11 @@ void HistoryWorker::message(workers::WorkerContext& context, const json::value& 
         auto range = requestRange(data);
         if (!range) return;
         postMarkers(context, markers_, context.profile(), *range);
-        store::PlaybackStore playback(context.profile());
-        auto rows = playback.history(*range, downSample(data));
+        if (!playback_) {
+            playback_ = std::make_unique<store::PlaybackStore>(context.profile());
+            playback_->mapForReading(kMappedBytes);
+        }
+        auto rows = playback_->history(*range, downSample(data));
         if (rows.empty()) {
             context.postOnBus(global_, kGlobal, notFoundNotice());
             return;

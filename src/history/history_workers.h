@@ -3,6 +3,7 @@
 // clears the recorded records ("clear_data").
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
+#include <memory>
 #include <optional>
 
 #include "store/record_stores.h"
@@ -28,6 +29,7 @@ public:
 
 private:
     bus::MemberId oldData_ = 0, markers_ = 0, global_ = 0;
+    std::unique_ptr<store::PlaybackStore> playback_;  // kept between requests, with its mapped pages
 };
 
 class DepthMarkerWorker final : public workers::Worker {

@@ -193,6 +193,10 @@ std::size_t PlaybackStore::insertOrReplace(const std::vector<json::object>& reco
     return records.size();
 }
 
+void PlaybackStore::mapForReading(std::int64_t bytes) {
+    impl_->db.exec(("PRAGMA mmap_size=" + std::to_string(bytes)).c_str());
+}
+
 std::vector<StoredRecord> PlaybackStore::range(const TimeRange& r) {
     std::vector<StoredRecord> out;
     if (matchesNothing(r.wellId)) return (void)boundTexts(r), out;

@@ -59,6 +59,9 @@ public:
     std::vector<StoredRecord> range(const TimeRange& range);
     // The history query: ascending `timestamp` then `id`; with downSample positions 0, 2, 4, ... only.
     HistoryRows history(const TimeRange& range, bool downSample, ValueSource source = ValueSource::Columns);
+    // For a connection kept to answer history queries: the file is read through a memory map of up to
+    // `bytes`, so a query of hours of records copies no pages and makes no read call per page.
+    void mapForReading(std::int64_t bytes);
 
 private:
     struct Impl;

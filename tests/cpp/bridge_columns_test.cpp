@@ -91,17 +91,14 @@ std::vector<std::vector<double>> unpack(const json::object& set, std::string_vie
         if (kind == "f64") {
             width = 8;
             std::memcpy(column.data(), bytes.data() + at, n * 8);
-        } else if (kind == "i32" || kind == "i16") {
-            width = kind == "i32" ? 4 : 2;
+        } else if (kind.starts_with("u")) {
+            width = std::stoul(kind.substr(1)) / 8;
             const double scale = std::pow(10.0, how.at(1).to_number<double>());
+            const auto base = how.at(2).to_number<std::int64_t>();
             for (std::size_t i = 0; i < n; ++i) {
-                std::int32_t r32 = 0;
-                std::int16_t r16 = 0;
-                if (width == 4)
-                    std::memcpy(&r32, bytes.data() + at + i * 4, 4);
-                else
-                    std::memcpy(&r16, bytes.data() + at + i * 2, 2), r32 = r16;
-                column[i] = static_cast<double>(r32) / scale;
+                std::uint32_t u = 0;
+                std::memcpy(&u, bytes.data() + at + i * width, width);
+                column[i] = static_cast<double>(base + u) / scale;
             }
         } else {
             EXPECT_EQ(kind, "const");
@@ -185,14 +182,19 @@ TEST(ColumnSets, PackingIsTheSmallestExactForm) {
     } cases[] = {
         {"one value throughout", {-999.25, -999.25, -999.25}, {"const", -999.25}},
         {"zeros", {0, 0}, {"const", 0.0}},
-        {"small integers", {0, -3, 32767}, {"i16", 0}},
-        {"just past int16", {0, 32768}, {"i32", 0}},
-        {"two decimals", {1234.56, 0.01, -999.25, 4999.99}, {"i32", 2}},
-        {"one decimal, small", {12.3, -0.1, 3}, {"i16", 1}},
-        {"four decimals", {0.0001, 2.5}, {"i16", 4}},
+        {"small integers", {0, -3, 32767}, {"u16", 0, -3}},
+        {"a byte's span", {-128, 127, 0}, {"u8", 0, -128}},
+        {"just past a byte's span", {-128, 128}, {"u16", 0, -128}},
+        {"two decimals", {1234.56, 0.01, -999.25, 4999.99}, {"u24", 2, -99925}},
+        {"two decimals, far from zero", {3000.12, 3100.5, 3050}, {"u16", 2, 300012}},
+        {"one decimal", {12.3, -0.1, 3}, {"u8", 1, -1}},
+        {"four decimals", {0.0001, 2.5}, {"u16", 4, 1}},
+        {"more decimals as the column goes on", {5, 1.5, 2.25, -0.125}, {"u16", 3, -125}},
+        {"almost the int32 span", {-2147483646.0, 2147483646.0}, {"u32", 0, -2147483646}},
         {"five decimals", {0.00001, 2.5}, {"f64"}},
         {"not a short decimal", {0.1 + 0.2, 1}, {"f64"}},
         {"past int32 once scaled", {214748.3648, 1}, {"f64"}},
+        {"past int32 once a later value needs decimals", {2147484.0, 0.001}, {"f64"}},
         {"past int32", {2147483648.0, 1}, {"f64"}},
         {"a time", {1765792800000, 1765792802000}, {"f64"}},
         {"not a date", {1765792800000, kNaN}, {"f64"}},

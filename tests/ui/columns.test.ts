@@ -120,26 +120,26 @@ describe("column sets from the process", () => {
 describe("packed column sets", () => {
   const PACKED_TIME = [1765792800000, 1765792802000, 1765792804000];
   const PACKED = {
-    hook_load_array: { packing: ["i32", 2], ints: [123456, -99925, 1], values: [1234.56, -999.25, 0.01] },
-    pit_array: { packing: ["const", -999.25], ints: [], values: [-999.25, -999.25, -999.25] },
-    rpm_array: { packing: ["i16", 1], ints: [-1, 32767, 0], values: [-0.1, 3276.7, 0] },
-    depth_array: { packing: ["f64"], ints: [], values: [0.1 + 0.2, 1e308, NaN] },
+    hook_load_array: { packing: ["u24", 2, -99925], u: [223381, 0, 99926], values: [1234.56, -999.25, 0.01] },
+    pit_array: { packing: ["const", -999.25], u: [], values: [-999.25, -999.25, -999.25] },
+    rpm_array: { packing: ["u16", 1, -1], u: [0, 32768, 1], values: [-0.1, 3276.7, 0] },
+    flow_array: { packing: ["u8", 0, 250], u: [0, 5, 255], values: [250, 255, 505] },
+    depth_array: { packing: ["u32", 3, -2000000000], u: [0, 4000000000, 2000000000], values: [-2e6, 2e6, 0] },
+    gas_array: { packing: ["f64"], u: [], values: [0.1 + 0.2, 1e308, NaN] },
   } as const;
 
   function packedBytes(): Uint8Array {
     const parts: Uint8Array[] = [new Uint8Array(new Float64Array(PACKED_TIME).buffer)];
-    for (const { packing, ints, values } of Object.values(PACKED)) {
-      const raw =
-        packing[0] === "i32"
-          ? new Uint8Array(new Int32Array(ints).buffer)
-          : packing[0] === "i16"
-            ? new Uint8Array(new Int16Array(ints).buffer)
-            : packing[0] === "f64"
-              ? new Uint8Array(new Float64Array(values).buffer)
-              : new Uint8Array(0);
-      const padded = new Uint8Array(Math.ceil(raw.length / 8) * 8);
-      padded.set(raw);
-      parts.push(padded);
+    for (const { packing, u, values } of Object.values(PACKED)) {
+      const width = { f64: 8, const: 0, u8: 1, u16: 2, u24: 3, u32: 4 }[packing[0]];
+      const raw = new Uint8Array(Math.ceil((width * values.length) / 8) * 8);
+      const view = new DataView(raw.buffer);
+      if (packing[0] === "f64") values.forEach((v, i) => view.setFloat64(i * 8, v, true));
+      else
+        u.forEach((n, i) =>
+          [0, 1, 2, 3].slice(0, width).forEach((b) => view.setUint8(i * width + b, (n / 256 ** b) & 0xff)),
+        );
+      parts.push(raw);
     }
     const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
     parts.reduce((at, p) => (out.set(p, at), at + p.length), 0);
@@ -172,12 +172,14 @@ describe("packed column sets", () => {
     expect(set.clone().column("hook_load_array")).toEqual(set.column("hook_load_array"));
   });
 
+  const f64 = ["f64"];
   it.each([
-    ["a packing per column missing", { packing: [["f64"], ["i32", 2], ["f64"]] }],
-    ["an unknown form", { packing: [["f64"], ["i8", 0], ["f64"], ["f64"], ["f64"]] }],
-    ["decimals that are no count", { packing: [["f64"], ["i32", 1.5], ["f64"], ["f64"], ["f64"]] }],
-    ["a constant without its value", { packing: [["f64"], ["const"], ["f64"], ["f64"], ["f64"]] }],
-    ["bytes that do not add up", { packing: [["f64"], ["f64"], ["f64"], ["f64"], ["f64"]] }],
+    ["a packing per column missing", { packing: [f64, ["u24", 2, 0], f64] }],
+    ["an unknown form", { packing: [f64, ["i8", 0], f64, f64, f64, f64, f64] }],
+    ["decimals that are no count", { packing: [f64, ["u24", 1.5, 0], f64, f64, f64, f64, f64] }],
+    ["a whole form without its base", { packing: [f64, ["u24", 2], f64, f64, f64, f64, f64] }],
+    ["a constant without its value", { packing: [f64, ["const"], f64, f64, f64, f64, f64] }],
+    ["bytes that do not add up", { packing: [f64, f64, f64, f64, f64, f64, f64] }],
   ])("are refused with %s", (_, extra) => {
     const base64 = Buffer.from(packedBytes()).toString("base64");
     expect(() => readColumnSet(marker({ ...extra, base64 }))).toThrow();

@@ -1,5 +1,5 @@
-// Column sets (docs/bridge.md): large numeric results, such as the history series, arrive as Float64 columns
-// (one shared time column, one value column per name) rather than as JSON point objects.
+// Column sets (docs/bridge.md): large numeric results, such as the history series, arrive as columns (one
+// shared time column, one value column per name, packed) rather than as JSON point objects.
 export const COLUMNS_KEY = "$columns";
 
 // A point as chart panels take it: x the time in ms since 1970 (null where the record's time was not a
@@ -9,9 +9,10 @@ export interface Point {
   y: number;
 }
 
-// How one column crosses: doubles; integers to divide by 10^d (exact for every value, the engine checks);
-// one value for the whole column, with no bytes.
-type Packing = ["f64"] | ["i32", number] | ["i16", number] | ["const", number];
+// How one column crosses: doubles; one value for the whole column, with no bytes; or whole numbers sent as
+// `u - base` in 1 to 4 bytes, each value being (base + u) / 10^d (the engine packs a column so only when that
+// gives every value back exactly).
+type Packing = ["f64"] | ["const", number] | ["u8" | "u16" | "u24" | "u32", number, number];
 
 // The set as it appears in a frame: names[0] is the time column; the bytes are base64 text (text frames)
 // or follow the JSON in the same binary frame. Without `packing` every column is doubles.
@@ -22,55 +23,74 @@ interface ColumnSetMarker {
   base64?: string;
 }
 
-const PACKED_WIDTH = { f64: 8, i32: 4, i16: 2, const: 0 } as const;
+const PACKED_WIDTH = { f64: 8, const: 0, u8: 1, u16: 2, u24: 3, u32: 4 } as const;
 
 function isPacking(value: unknown): value is Packing {
   if (!Array.isArray(value)) return false;
-  const [kind, arg] = value as unknown[];
+  const [kind, a, b] = value as unknown[];
   if (kind === "f64") return value.length === 1;
-  if (kind === "i32" || kind === "i16")
-    return value.length === 2 && Number.isInteger(arg) && (arg as number) >= 0 && (arg as number) <= 22;
-  return kind === "const" && value.length === 2 && typeof arg === "number";
+  if (kind === "const") return value.length === 2 && typeof a === "number";
+  return (
+    (kind === "u8" || kind === "u16" || kind === "u24" || kind === "u32") &&
+    value.length === 3 &&
+    Number.isInteger(a) &&
+    (a as number) >= 0 &&
+    (a as number) <= 22 &&
+    Number.isSafeInteger(b)
+  );
 }
 
 // Bytes of one packed column: its values, padded to a multiple of 8.
 const packedBytes = (p: Packing, length: number) => Math.ceil((PACKED_WIDTH[p[0]] * length) / 8) * 8;
 
+// The received bytes of one result: never written, so every receiver's set can read the same ones.
+interface PackedColumns {
+  readonly buffer: ArrayBuffer;
+  readonly packing: readonly Packing[]; // time first
+  readonly offsets: readonly number[]; // where each column starts in `buffer`
+}
+
 // The columns of one result. Every value column is also an own, enumerable member under its name (for
-// history results the `<field>_array` names) giving that column as points {x, y}, built on first read
-// and kept; the transfer and the typed arrays stay columnar.
+// history results the `<field>_array` names) giving that column as points {x, y}. A column is made a
+// Float64Array of its own on first read and kept: a history result holds 196 columns, a chart shows a
+// few, and a page that had to write all of them out first would wait on the memory for every one.
 export class ColumnSet {
-  readonly time: Float64Array;
   readonly names: readonly string[];
-  private readonly values = new Map<string, Float64Array>();
+  readonly length: number;
+  private readonly source: PackedColumns;
+  private readonly index = new Map<string, number>();
+  private readonly columns: (Float64Array | undefined)[];
   private readonly pointCache = new Map<string, Point[]>();
   [name: string]: unknown;
 
-  // `buffer` holds names.length + 1 columns of `length` doubles from `byteOffset` on: time first.
-  constructor(names: readonly string[], length: number, buffer: ArrayBuffer, byteOffset = 0) {
-    this.time = new Float64Array(buffer, byteOffset, length);
+  constructor(names: readonly string[], length: number, source: PackedColumns) {
     this.names = names;
+    this.length = length;
+    this.source = source;
+    this.columns = new Array<Float64Array | undefined>(names.length + 1);
     names.forEach((name, i) => {
-      this.values.set(name, new Float64Array(buffer, byteOffset + (i + 1) * length * 8, length));
+      this.index.set(name, i + 1);
       if (name in this) return; // never shadows a member of the set itself
       Object.defineProperty(this, name, { enumerable: true, get: () => this.points(name) });
     });
   }
 
-  get length(): number {
-    return this.time.length;
+  // The time column: ms since 1970, NaN where a record's time was not a date.
+  get time(): Float64Array {
+    return this.columnAt(0);
   }
 
-  // The value column of `name`, as stored (no copy).
+  // The value column of `name`, this set's own.
   column(name: string): Float64Array | undefined {
-    return this.values.get(name);
+    const i = this.index.get(name);
+    return i === undefined ? undefined : this.columnAt(i);
   }
 
   // The column of `name` as points, made once.
   points(name: string): Point[] | undefined {
     const cached = this.pointCache.get(name);
     if (cached) return cached;
-    const ys = this.values.get(name);
+    const ys = this.column(name);
     if (!ys) return undefined;
     const xs = this.time;
     const out: Point[] = new Array<Point>(xs.length);
@@ -79,12 +99,46 @@ export class ColumnSet {
     return out;
   }
 
-  // A copy for another receiver: one copy of all columns, so that no receiver sees another's changes.
+  // A set for another receiver: the same received bytes, its own columns once read, so that no receiver
+  // sees another's changes.
   clone(): ColumnSet {
-    const count = this.names.length + 1;
-    const bytes = new Uint8Array(this.time.buffer, this.time.byteOffset, count * this.length * 8);
-    return new ColumnSet(this.names, this.length, bytes.slice().buffer);
+    return new ColumnSet(this.names, this.length, this.source);
   }
+
+  private columnAt(i: number): Float64Array {
+    let column = this.columns[i];
+    if (!column) {
+      column = unpackColumn(this.source.packing[i], this.length, this.source.buffer, this.source.offsets[i]);
+      this.columns[i] = column;
+    }
+    return column;
+  }
+}
+
+// One column as doubles.
+function unpackColumn(p: Packing, length: number, buffer: ArrayBuffer, at: number): Float64Array {
+  const out = new Float64Array(length);
+  if (p[0] === "f64") out.set(new Float64Array(buffer, at, length));
+  else if (p[0] === "const") out.fill(p[1]);
+  else {
+    const [kind, decimals, base] = p;
+    const scale = 10 ** decimals;
+    if (kind === "u8") fromWhole(out, new Uint8Array(buffer, at, length), base, scale);
+    else if (kind === "u16") fromWhole(out, new Uint16Array(buffer, at, length), base, scale);
+    else if (kind === "u32") fromWhole(out, new Uint32Array(buffer, at, length), base, scale);
+    else fromTriples(out, new Uint8Array(buffer, at, length * 3), base, scale);
+  }
+  return out;
+}
+
+function fromWhole(out: Float64Array, u: ArrayLike<number>, base: number, scale: number): void {
+  for (let i = 0; i < u.length; i++) out[i] = (base + u[i]) / scale;
+}
+
+// Three bytes each, little-endian.
+function fromTriples(out: Float64Array, b: Uint8Array, base: number, scale: number): void {
+  for (let i = 0, j = 0; i < out.length; i++, j += 3)
+    out[i] = (base + (b[j] | (b[j + 1] << 8) | (b[j + 2] << 16))) / scale;
 }
 
 function isMarker(value: unknown): value is ColumnSetMarker {
@@ -144,8 +198,7 @@ export function base64Bytes(text: string): Uint8Array {
 }
 
 // Turns a column-set marker into a ColumnSet. `binary` is the frame's bytes when the set came in a binary
-// frame (docs/bridge.md); otherwise the marker carries base64. Packed columns are made doubles again here,
-// so every reader sees Float64 columns. Throws on a set that does not add up.
+// frame (docs/bridge.md); otherwise the marker carries base64. Throws on a set that does not add up.
 export function readColumnSet(
   marker: unknown,
   binary?: { buffer: ArrayBuffer; byteOffset: number },
@@ -153,40 +206,27 @@ export function readColumnSet(
   if (!isMarker(marker)) throw new Error("malformed column set");
   const { names, length } = marker;
   const packing: Packing[] = marker.packing ?? names.map(() => ["f64"]);
-  const size = packing.reduce((sum, p) => sum + packedBytes(p, length), 0);
   let buffer: ArrayBuffer;
-  let byteOffset: number;
+  let at: number;
+  let end: number;
   if (binary) {
-    if (binary.byteOffset % 8 !== 0 || binary.buffer.byteLength - binary.byteOffset !== size)
-      throw new Error("column set bytes do not match its names and length");
-    ({ buffer, byteOffset } = binary);
+    if (binary.byteOffset % 8 !== 0) throw new Error("column set bytes are not aligned");
+    ({ buffer, byteOffset: at } = binary);
+    end = buffer.byteLength;
   } else {
     if (typeof marker.base64 !== "string") throw new Error("column set without its bytes");
     const bytes = base64Bytes(marker.base64);
-    if (bytes.byteLength !== size) throw new Error("column set bytes do not match its names and length");
     // A fresh Uint8Array from the decoders starts at offset 0 of its own buffer.
-    ({ buffer, byteOffset } = bytes as { buffer: ArrayBuffer; byteOffset: number });
+    ({ buffer, byteOffset: at } = bytes as { buffer: ArrayBuffer; byteOffset: number });
+    end = at + bytes.byteLength;
   }
-  if (packing.every((p) => p[0] === "f64")) return new ColumnSet(names.slice(1), length, buffer, byteOffset); // read in place
-  return new ColumnSet(names.slice(1), length, unpack(packing, length, buffer, byteOffset));
-}
-
-// All columns as doubles in one new buffer, one after the other.
-function unpack(packing: Packing[], length: number, buffer: ArrayBuffer, byteOffset: number): ArrayBuffer {
-  const out = new Float64Array(packing.length * length);
-  let at = byteOffset;
-  packing.forEach((p, c) => {
-    const column = out.subarray(c * length, (c + 1) * length);
-    if (p[0] === "const") column.fill(p[1]);
-    else if (p[0] === "f64") column.set(new Float64Array(buffer, at, length));
-    else {
-      const ints = p[0] === "i32" ? new Int32Array(buffer, at, length) : new Int16Array(buffer, at, length);
-      const scale = 10 ** p[1];
-      for (let i = 0; i < length; i++) column[i] = ints[i] / scale;
-    }
+  const offsets = packing.map((p) => {
+    const start = at;
     at += packedBytes(p, length);
+    return start;
   });
-  return out.buffer;
+  if (at !== end) throw new Error("column set bytes do not match its names and length");
+  return new ColumnSet(names.slice(1), length, { buffer, packing, offsets });
 }
 
 // Splits a binary frame into its JSON text and where the column bytes start.
