@@ -172,6 +172,34 @@ TEST_F(WorkersTest, ClearingRemovesRecordsOnlyAndAnswersDone) {
     EXPECT_EQ(bus.items[1].at("channel").as_string(), "global_channel");
 }
 
+// The history worker keeps its connection, with the file mapped, between requests: what other connections
+// clear, shrink (VACUUM) and write afterwards is what its next answers show.
+TEST_F(WorkersTest, AKeptHistoryConnectionSeesClearingAndNewRecords) {
+    auto id = start("history");
+    auto ask = [&](std::size_t seen) {
+        runtime->post("dashboard", id, request("W", false));
+        EXPECT_TRUE(bus.waitFor(seen + 2));
+        return bus.items[seen + 1];
+    };
+    auto result = bridge::findColumnSet(ask(0).at("data"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->length, 3u);
+
+    store::deleteDatabase(profile, "playback_db_client");
+    EXPECT_EQ(ask(2).at("channel").as_string(), "global_channel");
+
+    store::PlaybackStore playback(profile);
+    for (int s = 0; s < 2000; ++s)  // past the size the file had when the worker first mapped it
+        playback.insert(
+            obj(("{\"timestamp\":\"" + isoAt(s % 3) + "\",\"well_id\":\"W\",\"hook_load\":7}").c_str()));
+    result = bridge::findColumnSet(ask(4).at("data"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->length, 2000u);
+    std::size_t hookLoad = 0;
+    while (store::kChartArrays[hookLoad].array != "hook_load_array") ++hookLoad;
+    EXPECT_EQ(result->column(hookLoad + 1), std::vector<double>(2000, 7));
+}
+
 TEST_F(WorkersTest, RecorderWorkerStoresWhatThePageHandsOver) {
     store::deleteDatabase(profile, "playback_db_client");
     auto id = start("recorder");
