@@ -5,8 +5,10 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/json.hpp>
+#include <chrono>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 #include "bench_records.h"
 #include "common/js_date.h"
@@ -28,45 +30,55 @@ std::filesystem::path freshProfile(const char* name) {
     return p;
 }
 
-// The next record, made outside the timed part.
-json::value untimedRecord(benchmark::State& state, bench::RecordMaker& maker, int& second) {
-    state.PauseTiming();
-    json::value record = maker.wellRecord(second++);
-    state.ResumeTiming();
-    return record;
+// Records are made a chunk at a time outside the timed part, and each chunk is timed as a whole: pausing the
+// benchmark's clocks around every record cost more here than some of the work measured.
+constexpr int kChunk = 1000;
+
+std::vector<json::value> makeChunk(bench::RecordMaker& maker, int& second) {
+    std::vector<json::value> chunk;
+    chunk.reserve(kChunk);
+    for (int i = 0; i < kChunk; ++i) chunk.emplace_back(maker.wellRecord(second++));
+    return chunk;
+}
+
+template <typename Store>
+void timeChunks(benchmark::State& state, Store&& store) {
+    bench::RecordMaker maker;
+    int second = 0;
+    for (auto _ : state) {
+        const auto chunk = makeChunk(maker, second);
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& record : chunk) store(record);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * kChunk);
 }
 
 void BM_Recorder(benchmark::State& state) {
     const auto profile = freshProfile("recorder");
     boost::asio::io_context io;
     store::Recorder recorder(profile, io);
-    bench::RecordMaker maker;
-    int second = 0;
-    for (auto _ : state) {
-        recorder.record(untimedRecord(state, maker, second));
+    timeChunks(state, [&](const json::value& record) {
+        recorder.record(record);
         io.poll();  // the marker gate's timer, as the recorder's own loop would run it
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
     std::filesystem::remove_all(profile);
 }
 
 void BM_Baseline_ConnectionPerRecord(benchmark::State& state) {
     const auto profile = freshProfile("baseline");
-    bench::RecordMaker maker;
-    int second = 0;
-    for (auto _ : state) {
-        const json::value record = untimedRecord(state, maker, second);
+    timeChunks(state, [&](const json::value& record) {
         const auto& fields = record.get_object();
         const auto timestamp = js::toIsoString(*js::toDate(fields.if_contains("timestamp")));
         store::PlaybackStore(profile).insert(store::Recorder::recordedRecord(fields, timestamp, false));
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
     std::filesystem::remove_all(profile);
 }
 
 // 30,000 records: several minutes of a fast feed, so the figure is a sustained one on a growing database.
-BENCHMARK(BM_Recorder)->Iterations(30000)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Baseline_ConnectionPerRecord)->Iterations(3000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Recorder)->Iterations(30000 / kChunk)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_ConnectionPerRecord)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

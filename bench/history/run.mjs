@@ -152,7 +152,7 @@ async function main() {
     const p = median(farnook.map((r) => r.pointsMs));
     const b = median(baseline.map((r) => r.ms));
     const row = (name, ms, note = "") =>
-      `${name.padEnd(52)} ${Math.round(ms).toString().padStart(7)} ms${note ? `  ${note}` : ""}`;
+      `${name.padEnd(60)} ${Math.round(ms).toString().padStart(7)} ms${note ? `  ${note}` : ""}`;
     console.log(
       `history window of ${lines.length} records x 244 fields, down-sampled to ${shape.rows} rows x ${arrays.length} arrays`,
     );
