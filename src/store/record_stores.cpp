@@ -69,9 +69,8 @@ StoredRecord withId(std::string_view text, std::int64_t id) {
     return o;
 }
 
-void bindTimestamp(Statement& s, int index, const json::object& record) {
+void bindTimestamp(Statement& s, int index, const json::value* t) {
     // Only texts are in the index's key space; the range bounds are texts.
-    const auto* t = record.if_contains("timestamp");
     if (t && t->is_string())
         s.bind(index, std::string_view(t->get_string()));
     else
@@ -120,8 +119,7 @@ void bindJsonValue(Statement& s, int index, const json::value* v) {
 
 namespace {
 
-void bindWell(Statement& s, int valueIndex, int typeIndex, const json::object& record) {
-    const auto* w = record.if_contains("well_id");
+void bindWell(Statement& s, int valueIndex, int typeIndex, const json::value* w) {
     bindJsonValue(s, valueIndex, w);
     if (const char* type = jsonTypeName(w))
         s.bind(typeIndex, std::string_view(type));
@@ -151,6 +149,12 @@ struct PlaybackStore::Impl {
     std::int64_t write(const json::object& record, bool replace) {
         const json::value* id = record.if_contains("id");
         const bool ownKey = replace && id && (id->is_int64() || id->is_uint64());
+        return writeRow(record.if_contains("timestamp"), record.if_contains("well_id"),
+                        chartColumn(record).data(), recordText(record), ownKey ? id : nullptr);
+    }
+
+    std::int64_t writeRow(const json::value* timestamp, const json::value* wellId, const double* chart,
+                          std::string_view text, const json::value* ownKey) {
         db.exec("SAVEPOINT record_write");
         try {
             Statement& s =
@@ -160,16 +164,15 @@ struct PlaybackStore::Impl {
                        : cached(insertChart,
                                 "INSERT INTO playback_client (timestamp, well_id, well_type, chart)"
                                 " VALUES (?1, ?2, ?3, ?4)");
-            bindTimestamp(s, 1, record);
-            bindWell(s, 2, 3, record);
-            auto chart = chartColumn(record);
-            s.bindBlob(4, chart.data(), kChartBytes);
-            if (ownKey) s.bind(5, id->to_number<std::int64_t>());
+            bindTimestamp(s, 1, timestamp);
+            bindWell(s, 2, 3, wellId);
+            s.bindBlob(4, chart, kChartBytes);
+            if (ownKey) s.bind(5, ownKey->to_number<std::int64_t>());
             s.step();
             const std::int64_t key = sqlite3_last_insert_rowid(db.handle());
             Statement& r = cached(
                 insertRecord, "INSERT OR REPLACE INTO playback_client_record (id, record) VALUES (?1, ?2)");
-            r.bind(1, key).bind(2, recordText(record));
+            r.bind(1, key).bind(2, text);
             r.step();
             db.exec("RELEASE record_write");
             return key;
@@ -185,6 +188,12 @@ PlaybackStore::PlaybackStore(const std::filesystem::path& profile) : impl_(std::
 PlaybackStore::~PlaybackStore() = default;
 
 std::int64_t PlaybackStore::insert(const json::object& record) { return impl_->write(record, false); }
+
+std::int64_t PlaybackStore::insertStored(const json::value* timestamp, const json::value* wellId,
+                                         std::span<const double, kChartArrayCount> chart,
+                                         std::string_view text) {
+    return impl_->writeRow(timestamp, wellId, chart.data(), text, nullptr);
+}
 
 std::size_t PlaybackStore::insertOrReplace(const std::vector<json::object>& records) {
     Transaction t(impl_->db);
@@ -289,8 +298,8 @@ std::int64_t DepthMarkerStore::insert(const json::object& marker) {
     Statement s = impl_->db.prepare(
         "INSERT INTO depth_marker (timestamp, well_id, well_type, measured_depth, record)"
         " VALUES (?1, ?2, ?3, ?4, ?5)");
-    bindTimestamp(s, 1, marker);
-    bindWell(s, 2, 3, marker);
+    bindTimestamp(s, 1, marker.if_contains("timestamp"));
+    bindWell(s, 2, 3, marker.if_contains("well_id"));
     bindJsonValue(s, 4, marker.if_contains("measured_depth"));
     s.bind(5, recordText(marker));
     s.step();

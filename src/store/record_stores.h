@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/chart_fields.h"
@@ -53,6 +55,11 @@ public:
 
     // Stores one record; returns its key.
     std::int64_t insert(const boost::json::object& record);
+    // Stores one record already in its stored form: its JSON text (without `id`), the values of its
+    // `timestamp` and `well_id` (nullptr when absent) and its chart values. The recorder makes these in
+    // one pass over the well record. Returns its key.
+    std::int64_t insertStored(const boost::json::value* timestamp, const boost::json::value* wellId,
+                              std::span<const double, kChartArrayCount> chart, std::string_view text);
     // Stores many in one transaction, replacing those whose integer `id` is already stored; records without
     // an integer `id` get a new key. Returns how many were stored.
     std::size_t insertOrReplace(const std::vector<boost::json::object>& records);

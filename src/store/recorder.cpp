@@ -19,24 +19,94 @@ Recorder::Recorder(std::filesystem::path profile, boost::asio::io_context& io,
                    std::chrono::milliseconds pause)
     : profile_(std::move(profile)), timer_(io), pause_(pause) {}
 
+namespace {
+
+// Calls visit(position, key, value) for each field of the recorded record, in order: the recorded fields as
+// received, with `createdAt`, `timestamp` and `marker` as given.
+template <typename Visit>
+void forEachRecordedField(const json::object& wellRecord, const json::value& timestamp,
+                          const json::value& createdAt, bool withMarker, Visit&& visit) {
+    static const json::value null;
+    for (std::size_t i = 0; i < kRecordedFieldCount; ++i) {
+        const std::string_view field = kRecordedFields[i];
+        json::string_view key(field.data(), field.size());
+        if (field == "createdAt") {
+            visit(i, key, createdAt);
+        } else if (field == "timestamp") {
+            visit(i, key, timestamp);
+        } else if (field == "marker") {
+            const auto* depth = wellRecord.if_contains("measured_depth");
+            visit(i, key, withMarker && depth ? *depth : null);
+        } else if (const auto* v = wellRecord.if_contains(key)) {
+            visit(i, key, *v);
+        }
+    }
+}
+
+// Where each chart array's field sits among the recorded fields (kRecordedFieldCount: not recorded).
+const std::array<std::size_t, kChartArrayCount>& chartPositions() {
+    static const auto positions = [] {
+        std::array<std::size_t, kChartArrayCount> out{};
+        for (std::size_t c = 0; c < kChartArrayCount; ++c) {
+            out[c] = kRecordedFieldCount;
+            for (std::size_t i = 0; i < kRecordedFieldCount; ++i)
+                if (kRecordedFields[i] == kChartArrays[c].field) out[c] = i;
+        }
+        return out;
+    }();
+    return positions;
+}
+
+void appendJson(std::string& out, const json::value& v) {
+    thread_local json::serializer serializer;
+    serializer.reset(&v);
+    char buffer[1024];
+    while (!serializer.done()) {
+        const auto part = serializer.read(buffer, sizeof buffer);
+        out.append(part.data(), part.size());
+    }
+}
+
+}  // namespace
+
 json::object Recorder::recordedRecord(const json::object& wellRecord, const std::string& timestamp,
                                       bool withMarker) {
     json::object out;
     out.reserve(kRecordedFieldCount);
-    for (std::string_view field : kRecordedFields) {
-        json::string_view key(field.data(), field.size());
-        if (field == "createdAt") {
-            out[key] = js::toIsoString(js::now());
-        } else if (field == "timestamp") {
-            out[key] = timestamp;
-        } else if (field == "marker") {
-            const auto* depth = wellRecord.if_contains("measured_depth");
-            out[key] = withMarker && depth ? *depth : json::value(nullptr);
-        } else if (const auto* v = wellRecord.if_contains(key)) {
-            out[key] = *v;
-        }
-    }
+    forEachRecordedField(wellRecord, json::value(timestamp), json::value(js::toIsoString(js::now())),
+                         withMarker,
+                         [&](std::size_t, json::string_view key, const json::value& v) { out[key] = v; });
     return out;
+}
+
+void Recorder::storedForm(const json::object& wellRecord, const std::string& timestamp, bool withMarker,
+                          const std::string& createdAt, StoredForm& out) {
+    static const std::array<std::string, kRecordedFieldCount> quotedKeys = [] {
+        std::array<std::string, kRecordedFieldCount> keys;
+        for (std::size_t i = 0; i < kRecordedFieldCount; ++i)
+            keys[i] =
+                json::serialize(json::string_view(kRecordedFields[i].data(), kRecordedFields[i].size())) +
+                ':';
+        return keys;
+    }();
+    std::array<const json::value*, kRecordedFieldCount> values{};
+    out.timestamp = timestamp;
+    out.createdAt = createdAt;
+    out.text.clear();
+    out.text += '{';
+    forEachRecordedField(wellRecord, out.timestamp, out.createdAt, withMarker,
+                         [&](std::size_t i, json::string_view, const json::value& v) {
+                             if (out.text.size() > 1) out.text += ',';
+                             out.text += quotedKeys[i];
+                             appendJson(out.text, v);
+                             values[i] = &v;
+                         });
+    out.text += '}';
+    for (std::size_t c = 0; c < kChartArrayCount; ++c) {
+        const std::size_t at = chartPositions()[c];
+        out.chart[c] = chartValue(at < kRecordedFieldCount ? values[at] : nullptr);
+    }
+    out.wellId = wellRecord.if_contains("well_id");
 }
 
 void Recorder::record(const json::value& wellRecord) {
@@ -48,7 +118,8 @@ void Recorder::record(const json::value& wellRecord) {
         if (!time) throw StoreError("the record's timestamp is not a date");
         const std::string timestamp = js::toIsoString(*time);
         if (!playback_) playback_ = std::make_unique<PlaybackStore>(profile_);
-        playback_->insert(recordedRecord(fields, timestamp, gateOpen_));
+        storedForm(fields, timestamp, gateOpen_, js::toIsoString(js::now()), stored_);
+        playback_->insertStored(&stored_.timestamp, stored_.wellId, stored_.chart, stored_.text);
         depthMarker(timestamp, fields);
     } catch (const std::exception& e) {
         // The next record opens the database afresh.

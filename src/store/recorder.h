@@ -2,6 +2,7 @@
 // Recording of live well records: the database half of addNewPlotData. The page updates its live-values
 // store first and then hands the record over (bridge op "store.record"); the records of one window are
 // stored in arrival order on a worker thread of their own, so recording never delays the page.
+#include <array>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/json/value.hpp>
@@ -33,6 +34,17 @@ public:
     static boost::json::object recordedRecord(const boost::json::object& wellRecord,
                                               const std::string& timestamp, bool withMarker);
 
+    // The same record as it is stored, made in one pass without building it: the text recordedRecord's
+    // object serializes to (with `createdAt` as given), its chart values and its `timestamp` and `well_id`.
+    struct StoredForm {
+        std::string text;
+        std::array<double, kChartArrayCount> chart{};
+        boost::json::value timestamp, createdAt;
+        const boost::json::value* wellId = nullptr;  // in the well record
+    };
+    static void storedForm(const boost::json::object& wellRecord, const std::string& timestamp,
+                           bool withMarker, const std::string& createdAt, StoredForm& out);
+
 private:
     void depthMarker(const std::string& timestamp, const boost::json::object& wellRecord);
 
@@ -42,6 +54,7 @@ private:
     bool gateOpen_ = true;
     std::unique_ptr<PlaybackStore> playback_;
     std::unique_ptr<DepthMarkerStore> markers_;
+    StoredForm stored_;  // its text's room kept from record to record
 };
 
 // The worker kind "recorder": one per window that records; its gate lives and dies with the window.

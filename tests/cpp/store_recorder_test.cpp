@@ -4,12 +4,14 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/json.hpp>
 
+#include "common/js_date.h"
 #include "store/recorder.h"
 #include "store_test_support.h"
 
 using namespace farnook;
 using farnook::testing_support::obj;
 namespace json = boost::json;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -78,4 +80,70 @@ TEST_F(RecorderTest, RecordedRecordCopiesTheListedFieldsAsReceived) {
     EXPECT_FALSE(out.contains("not_recorded"));
     EXPECT_EQ(out.begin()->key(), "well_id");
     EXPECT_EQ((out.end() - 1)->key(), "trip_tank_deviation");
+}
+
+// The recorder stores each record in the form it makes in one pass; that form must be exactly what storing
+// the recorded record itself gives: the same text, the same chart values, the same time and well columns.
+TEST_F(RecorderTest, StoredFormIsTheRecordedRecordAsStored) {
+    json::object full;
+    int k = 0;
+    for (auto field : store::kRecordedFields) {  // every recorded field, in kinds that rotate
+        const json::string_view key(field.data(), field.size());
+        switch (k++ % 7) {
+            case 0:
+                full[key] = 1234.56;
+                break;
+            case 1:
+                full[key] = "12.25";
+                break;
+            case 2:
+                full[key] = -999.25;
+                break;
+            case 3:
+                full[key] = "N/A \"quoted\"\n\u00e9";
+                break;
+            case 4:
+                full[key] = 7;
+                break;
+            case 5:
+                full[key] = nullptr;
+                break;
+            default:
+                full[key] = json::array{1, "x", json::object{{"a", true}}};
+                break;
+        }
+    }
+    full["measured_depth"] = 2500.5;
+    full["well_id"] = "W";
+    const std::vector<json::object> cases = {
+        full,
+        obj(R"({"well_id":"W","hook_load":"12.5","bit_depth":0,"measured_depth":"1520.5","not_recorded":1})"),
+        obj(R"({"well_id":42,"hook_load":1e300})"),
+        obj(R"({"hook_load":-0.0})"),
+    };
+    const std::string createdAt = "2025-12-15T10:00:05.123Z";
+    int second = 0;
+    for (const auto& c : cases) {
+        for (bool withMarker : {false, true}) {
+            SCOPED_TRACE(json::serialize(c).substr(0, 120));
+            const std::string timestamp = js::toIsoString(kFrom + 1000.0 * second++);
+            auto recorded = store::Recorder::recordedRecord(c, timestamp, withMarker);
+            recorded["createdAt"] = createdAt;
+            store::Recorder::StoredForm form;
+            store::Recorder::storedForm(c, timestamp, withMarker, createdAt, form);
+            EXPECT_EQ(form.text, json::serialize(recorded));
+
+            const fs::path one = profile / "one", two = profile / "two";
+            store::PlaybackStore(one).insert(recorded);
+            store::PlaybackStore(two).insertStored(&form.timestamp, form.wellId, form.chart, form.text);
+            const json::value well = c.contains("well_id") ? c.at("well_id") : json::value();
+            const store::TimeRange range{kFrom, kTo, well};
+            const auto a = store::PlaybackStore(one).range(range), b = store::PlaybackStore(two).range(range);
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(store::PlaybackStore(one).history(range, false).data,
+                      store::PlaybackStore(two).history(range, false).data);
+            fs::remove_all(one);
+            fs::remove_all(two);
+        }
+    }
 }
