@@ -421,7 +421,10 @@ void RealtimeClient::lost(const std::shared_ptr<Session>& s, const std::string& 
     idle_.cancel();
     const bool was = connected_;
     connected_ = attached_ = false;
-    if (was) handlers_.disconnected();
+    if (was) {
+        log::warning(kOrigin, "The connection to the realtime service was lost: " + reason);
+        handlers_.disconnected();
+    }
     if (fatal_) {
         handlers_.failed(reason, true);
         return;

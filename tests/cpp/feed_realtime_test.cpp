@@ -313,6 +313,10 @@ TEST_F(FeedRealtime, ASilentServiceIsLeftByTheHeartbeatWatchAndJoinedAgain) {
     // Nothing heard for the idle interval and its grace: the client lets the connection go and makes a
     // new one (the service would have kept the silent one open for ever).
     ASSERT_TRUE(capture.waitFor("✅ [Ably] - Reconnecting...")) << capture.text();
+    EXPECT_NE(
+        capture.text().find("The connection to the realtime service was lost: no heartbeat from the service"),
+        std::string::npos)
+        << capture.text();
     auto got = publishUntilDelivered(page.snapshot().size());
     ASSERT_TRUE(got) << "not attached again";
     EXPECT_EQ(control("status").at("silent"), 0) << "the silent connection is still open";
