@@ -21,17 +21,10 @@ export const PASSPHRASE = "5d0c7f3e-2b8a-4c61-9e47-a1b2c3d4e5f6";
 const USER = "e2e-rig-01";
 const PASSWORD = "e2e-only-not-a-secret-25x";
 
-// Every network of the program's table, each with the path the test broker serves.
-const NETWORKS = [
-  "Sembrin",
-  "Pelmar",
-  "Drovath",
-  "Kelstraven",
-  "Eclipse",
-  "Mosquitto",
-  "Vantore #1",
-  "Vantore #2",
-];
+// Every network of the program's table that goes through a broker, each with the path the test broker serves.
+const NETWORKS = JSON.parse(readFileSync(new URL("../../ui/src/feed/networks.json", import.meta.url), "utf8"))
+  .filter((n) => n.type === "MQTT")
+  .map((n) => n.network);
 
 export function makeCerts(dir) {
   const r = spawnSync("bash", [join(toolsDir, "test-broker/make-cert.sh"), dir], { encoding: "utf8" });

@@ -1,5 +1,8 @@
 // The transmission networks the viewer can receive on: the label shown, the `transmit_network` value and the
-// `selected_network` type. Which endpoint each network reaches is an installation setting of the process.
+// `selected_network` type. Which endpoint each network reaches is an installation setting of the process. The
+// table is networks.json, which the end-to-end tests also read to give every network an endpoint.
+import table from "./networks.json";
+
 export interface ReceiveNetwork {
   label: string;
   /** `transmit_network` */
@@ -8,17 +11,7 @@ export interface ReceiveNetwork {
   type: "Ably" | "MQTT";
 }
 
-export const RECEIVE_NETWORKS: readonly ReceiveNetwork[] = [
-  { label: "VidevOzirudir", network: "videvozirudir", type: "Ably" },
-  { label: "TestNet #1", network: "Eclipse", type: "MQTT" },
-  { label: "TestNet #2", network: "Mosquitto", type: "MQTT" },
-  { label: "Vantore #1", network: "Vantore #1", type: "MQTT" },
-  { label: "Vantore #2", network: "Vantore #2", type: "MQTT" },
-  { label: "Sembrin Data Center", network: "Sembrin", type: "MQTT" },
-  { label: "Pelmar Data Center", network: "Pelmar", type: "MQTT" },
-  { label: "Drovath Data Center", network: "Drovath", type: "MQTT" },
-  { label: "Kelstraven Data Center", network: "Kelstraven", type: "MQTT" },
-];
+export const RECEIVE_NETWORKS = table as readonly ReceiveNetwork[];
 
 /** The label shown for a `transmit_network` value; empty for one not in the table. */
 export function networkLabel(network: unknown): string {
