@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { createDashboardEmitter } from "../../../ui/src/charts/dashboardEmitter";
+import { createDashboardEmitter } from "../../../ui/src/dashboard/dashboardEmitter";
 
 afterEach(() => vi.restoreAllMocks());
 

@@ -1,7 +1,7 @@
 // The window's dispatcher against a stand-in process: the real worker, bus and emitter plumbing.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { closeAllEndpoints, secondEndpoint, setTransport } from "../../../ui/src/host";
-import { dashboardEmitter } from "../../../ui/src/charts/dashboardEmitter";
+import { dashboardEmitter } from "../../../ui/src/dashboard/dashboardEmitter";
 import { useAppInfoStore } from "../../../ui/src/frame/appInfoStore";
 import { windowFeedDispatcher } from "../../../ui/src/feed/windowFeed";
 import { FakeTransport } from "../fakeTransport";

@@ -5,7 +5,7 @@ import { useWellStore } from "../frame/wellStore";
 import { useGaugeStore } from "../readouts/gaugeStore";
 import { useAliasStore } from "../readouts/aliasStore";
 import { unitTable } from "../charts/units";
-import { dashboardEmitter } from "../charts/dashboardEmitter";
+import { dashboardEmitter } from "../dashboard/dashboardEmitter";
 import { createFeedDispatcher, type FeedDispatcher, type FeedDispatcherDeps } from "./dispatcher";
 
 export function windowFeedDependencies(): FeedDispatcherDeps {

@@ -23,7 +23,7 @@ export const routes: Routes = {
     mode: "reload-on-failure",
   },
   welcome: { load: () => import("./Welcome"), mode: "plain" },
-  dashboard: { load: () => import("../charts/Dashboard"), mode: "plain" },
+  dashboard: { load: () => import("../dashboard/Dashboard"), mode: "plain" },
   decoil: { load: () => import("./Decoil"), mode: "reload-on-failure" },
   customabout: { load: () => import("./CustomAbout"), mode: "plain" },
   partners: { load: () => import("./Partners"), mode: "reload-on-failure" },

@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { closeAllEndpoints, firstEndpoint, setTransport } from "../../../ui/src/host";
+import { closeAllEndpoints, firstEndpoint, setTransport } from "../../../../ui/src/host";
 import {
   LIVE_STATUS_INITIAL,
   attachLiveStatus,
   useLiveStatusStore,
-} from "../../../ui/src/charts/liveStatusStore";
+} from "../../../../ui/src/dashboard/liveStatusStore";
 import {
   BlockPositionGauge,
   CloudStatus,
@@ -15,16 +15,16 @@ import {
   Toaster,
   TopBarTimes,
   UpdatedTime,
-} from "../../../ui/src/charts/header";
-import { toastStore } from "../../../ui/src/charts/header/toastStore";
-import { CLOUD_DOWNLOAD_INITIAL, cloudDownloadStore } from "../../../ui/src/history/cloudDownloads";
-import { useLiveValuesStore } from "../../../ui/src/history/liveValuesStore";
-import { useColorBoxStore } from "../../../ui/src/readouts/colorBoxStore";
-import { useAppInfoStore } from "../../../ui/src/frame/appInfoStore";
-import { useChartConfigStore } from "../../../ui/src/charts/chartConfigStore";
-import { windowFeedDispatcher } from "../../../ui/src/feed/windowFeed";
-import { DISCONNECTED_NOTICE } from "../../../ui/src/charts/liveStatus";
-import { FakeTransport } from "../fakeTransport";
+} from "../../../../ui/src/dashboard/header";
+import { toastStore } from "../../../../ui/src/dashboard/header/toastStore";
+import { CLOUD_DOWNLOAD_INITIAL, cloudDownloadStore } from "../../../../ui/src/history/cloudDownloads";
+import { useLiveValuesStore } from "../../../../ui/src/history/liveValuesStore";
+import { useColorBoxStore } from "../../../../ui/src/readouts/colorBoxStore";
+import { useAppInfoStore } from "../../../../ui/src/frame/appInfoStore";
+import { useChartConfigStore } from "../../../../ui/src/charts/chartConfigStore";
+import { windowFeedDispatcher } from "../../../../ui/src/feed/windowFeed";
+import { DISCONNECTED_NOTICE } from "../../../../ui/src/dashboard/liveStatus";
+import { FakeTransport } from "../../fakeTransport";
 import { RECORD } from "./harness";
 
 const readout = (name: string) => document.querySelector(`[data-readout="${name}"]`);
@@ -222,7 +222,7 @@ describe("the live header with the window's own wiring", () => {
 describe("notices", () => {
   it("newest at the top, gone after 3,000 ms, paused while hovered, closed by the icon", async () => {
     vi.useFakeTimers();
-    const { showToast } = await import("../../../ui/src/charts/header/toastStore");
+    const { showToast } = await import("../../../../ui/src/dashboard/header/toastStore");
     render(<Toaster />);
     act(() => {
       showToast({ text: "first", variant: "danger" });

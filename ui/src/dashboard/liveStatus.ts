@@ -1,6 +1,6 @@
 // The dashboard's live header and status: pure rules and tables, no state. The store and the
 // bus wiring are in liveStatusStore.ts, the components in header/.
-import { roundTwoDecimals } from "./units";
+import { roundTwoDecimals } from "../charts/units";
 
 export { roundTwoDecimals };
 

@@ -5,7 +5,7 @@ import { useWellStore } from "../../frame/wellStore";
 import { LOGO_URL } from "../../frame/logo";
 import { windowFeedDispatcher } from "../../feed/windowFeed";
 import { askAndClearPlaybackData } from "../../history/clearPlayback";
-import { useChartConfigStore } from "../chartConfigStore";
+import { useChartConfigStore } from "../../charts/chartConfigStore";
 import { Menu, type MenuEntry } from "./Menu";
 import {
   COMMENT_FONT_SIZES,

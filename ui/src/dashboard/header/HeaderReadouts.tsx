@@ -4,8 +4,8 @@
 import { useCallback, useState, type ReactNode } from "react";
 import { useColorBoxStore, colorBoxSetterName, type ColorBoxField } from "../../readouts/colorBoxStore";
 import { useLiveValuesStore } from "../../history/liveValuesStore";
-import { useChartConfigStore } from "../chartConfigStore";
-import { readout } from "../units";
+import { useChartConfigStore } from "../../charts/chartConfigStore";
+import { readout } from "../../charts/units";
 import { TOTAL_GAS_CHOICES, formatTotalGas, totalGasUnitText } from "../liveStatus";
 import { useLiveStatusStore } from "../liveStatusStore";
 import { ColorPicker } from "./ColorPicker";

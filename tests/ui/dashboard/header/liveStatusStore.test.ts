@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { DISCONNECTED_NOTICE } from "../../../ui/src/charts/liveStatus";
+import { DISCONNECTED_NOTICE } from "../../../../ui/src/dashboard/liveStatus";
 import { RECORD, liveStatusHarness } from "./harness";
 
 beforeEach(() => {

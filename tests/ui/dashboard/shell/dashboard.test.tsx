@@ -1,17 +1,17 @@
 // The dashboard screen against a stand-in process: start-up, menus and what they send, and the end.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { closeAllEndpoints, secondEndpoint, setTransport } from "../../../ui/src/host";
-import { APP_INFO_DEFAULTS, useAppInfoStore } from "../../../ui/src/frame/appInfoStore";
-import { CHART_CONFIG_DEFAULTS, useChartConfigStore } from "../../../ui/src/charts/chartConfigStore";
-import { LIVE_VALUES_DEFAULTS, useLiveValuesStore } from "../../../ui/src/history/liveValuesStore";
-import { WELL_DEFAULTS, useWellStore } from "../../../ui/src/frame/wellStore";
-import { dashboardEmitter } from "../../../ui/src/charts/dashboardEmitter";
-import { windowFeedDispatcher } from "../../../ui/src/feed/windowFeed";
-import { LIVE_STATUS_INITIAL, useLiveStatusStore } from "../../../ui/src/charts/liveStatusStore";
-import Dashboard from "../../../ui/src/charts/Dashboard";
-import { FakeTransport } from "../fakeTransport";
-import { answer, frames, only } from "../screens/screenHost";
+import { closeAllEndpoints, secondEndpoint, setTransport } from "../../../../ui/src/host";
+import { APP_INFO_DEFAULTS, useAppInfoStore } from "../../../../ui/src/frame/appInfoStore";
+import { CHART_CONFIG_DEFAULTS, useChartConfigStore } from "../../../../ui/src/charts/chartConfigStore";
+import { LIVE_VALUES_DEFAULTS, useLiveValuesStore } from "../../../../ui/src/history/liveValuesStore";
+import { WELL_DEFAULTS, useWellStore } from "../../../../ui/src/frame/wellStore";
+import { dashboardEmitter } from "../../../../ui/src/dashboard/dashboardEmitter";
+import { windowFeedDispatcher } from "../../../../ui/src/feed/windowFeed";
+import { LIVE_STATUS_INITIAL, useLiveStatusStore } from "../../../../ui/src/dashboard/liveStatusStore";
+import Dashboard from "../../../../ui/src/dashboard/Dashboard";
+import { FakeTransport } from "../../fakeTransport";
+import { answer, frames, only } from "../../screens/screenHost";
 
 let host: FakeTransport;
 

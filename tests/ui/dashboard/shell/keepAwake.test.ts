@@ -4,7 +4,7 @@ import {
   holdScreenWakeLock,
   nearSilentWav,
   playNearSilentLoop,
-} from "../../../ui/src/charts/shell/keepAwake";
+} from "../../../../ui/src/dashboard/shell/keepAwake";
 
 afterEach(() => vi.restoreAllMocks());
 const settle = () => new Promise((r) => setTimeout(r, 0));

@@ -3,7 +3,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { useAlarmStore } from "../../alarms/alarmStore";
 import { useLiveValuesStore } from "../../history/liveValuesStore";
-import { useChartConfigStore } from "../chartConfigStore";
+import { useChartConfigStore } from "../../charts/chartConfigStore";
 import { dashboardEmitter } from "../dashboardEmitter";
 import { Menu, type MenuEntry } from "./Menu";
 import { CHART_THEMES, PLAYBACK_JUMPS } from "./shellRules";

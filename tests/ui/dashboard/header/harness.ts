@@ -5,9 +5,9 @@ import {
   createLiveStatus,
   createLiveStatusStore,
   type LiveStatusDeps,
-} from "../../../ui/src/charts/liveStatusStore";
-import type { BusListener, DownloadKind, DownloadWorker } from "../../../ui/src/history/cloudDownloads";
-import { createCloudDownloadStore, createCloudDownloads } from "../../../ui/src/history/cloudDownloads";
+} from "../../../../ui/src/dashboard/liveStatusStore";
+import type { BusListener, DownloadKind, DownloadWorker } from "../../../../ui/src/history/cloudDownloads";
+import { createCloudDownloadStore, createCloudDownloads } from "../../../../ui/src/history/cloudDownloads";
 
 export class FakeChannel implements BusListener {
   readonly listeners = new Set<(event: MessageEvent) => void>();

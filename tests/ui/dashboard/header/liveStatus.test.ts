@@ -19,8 +19,8 @@ import {
   tripTankChoices,
   updatedText,
   verticalDepth,
-} from "../../../ui/src/charts/liveStatus";
-import { roundTwoDecimals as unitsRound } from "../../../ui/src/charts/units";
+} from "../../../../ui/src/dashboard/liveStatus";
+import { roundTwoDecimals as unitsRound } from "../../../../ui/src/charts/units";
 
 const SEC = 1000;
 const MIN = 60 * SEC;

@@ -29,7 +29,7 @@ import { useAppInfoStore } from "../frame/appInfoStore";
 import { useWellStore } from "../frame/wellStore";
 import { useAliasStore } from "../readouts/aliasStore";
 import { usePitStore } from "../readouts/pitStore";
-import { useChartConfigStore } from "./chartConfigStore";
+import { useChartConfigStore } from "../charts/chartConfigStore";
 import { dashboardEmitter } from "./dashboardEmitter";
 import { windowFeedDispatcher } from "../feed/windowFeed";
 import { secondEndpoint, startWorker } from "../host";

@@ -4,7 +4,7 @@
 // in the record's active pit array carry a pulsing "◉".
 import { useLiveValuesStore } from "../../history/liveValuesStore";
 import { useWellStore } from "../../frame/wellStore";
-import { unitTable } from "../units";
+import { unitTable } from "../../charts/units";
 import {
   PIT_CHOICES,
   STRIP_BOXES,

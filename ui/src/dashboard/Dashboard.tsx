@@ -6,11 +6,18 @@ import { useAppInfoStore } from "../frame/appInfoStore";
 import { windowFeedDispatcher } from "../feed/windowFeed";
 import "../history/recorder";
 import { useLiveValuesStore } from "../history/liveValuesStore";
-import { useSeriesRangeStore } from "./seriesRangeStore";
+import { useSeriesRangeStore } from "../charts/seriesRangeStore";
 import { dashboardEmitter } from "./dashboardEmitter";
 import { BottomBar } from "./shell/BottomBar";
 import { TopBar } from "./shell/TopBar";
-import { Placeholder } from "./shell/Placeholder";
+import { ChartPanels } from "../charts/ChartPanels";
+import { CardChangers } from "../readouts/CardChangers";
+import { CardGrid } from "../readouts/CardGrid";
+import { GasRatios } from "../readouts/GasRatios";
+import { Gauges } from "../readouts/Gauges";
+import { PitTanks } from "../readouts/PitTanks";
+import { RightsNotice } from "../readouts/RightsNotice";
+import { WellInformation } from "../readouts/WellInformation";
 import {
   RIGHT_COLUMN_VIEWS,
   keyVerdict,
@@ -100,7 +107,7 @@ function RightColumn() {
   const cloud = useAppInfoStore((s) => s.cloudPlaybackAvailable === true);
   return (
     <div className="shell-right-column">
-      <Placeholder name="Well information" />
+      <WellInformation />
       <select
         className="shell-view-select"
         value={String(view)}
@@ -112,22 +119,12 @@ function RightColumn() {
           </option>
         ))}
       </select>
-      {view === "pits" ? (
-        <Placeholder name="Mud pit tanks" />
-      ) : view === "gasratio" ? (
-        <Placeholder name="Gas composition / gas ratios" />
-      ) : (
-        <div className="shell-gauges">
-          {["Pump", "Block", "Rotary", "HKLD", "Temp", "WOB"].map((g) => (
-            <Placeholder key={g} name={g} />
-          ))}
-        </div>
-      )}
+      {view === "pits" ? <PitTanks /> : view === "gasratio" ? <GasRatios /> : <Gauges />}
       <section className="shell-cloud-note" data-status="cloud-note">
         <h4>Cloud Storage Add-On</h4>
         <p>{cloud ? CLOUD_NOTE_ON : CLOUD_NOTE_OFF}</p>
       </section>
-      <Placeholder name="Rights notice" />
+      <RightsNotice />
     </div>
   );
 }
@@ -137,11 +134,10 @@ function MainRow() {
   const rangesLoaded = useSeriesRangeStore((s) => s.hasHydrated === true);
   return (
     <div className="shell-main-row">
-      {showParamPanel ? <Placeholder name="Card grid" className="shell-cards" /> : null}
+      {showParamPanel ? <CardGrid /> : null}
       <div className={showParamPanel ? "shell-rest shell-rest-10" : "shell-rest shell-rest-12"}>
-        {["Chart One", "Chart Two", "Chart Three"].map((name) =>
-          rangesLoaded ? <Placeholder key={name} name={name} className="shell-chart" /> : <div key={name} />,
-        )}
+        {/* Three empty cells keep the right column in its place until the ranges are loaded. */}
+        {rangesLoaded ? <ChartPanels /> : [1, 2, 3].map((i) => <div key={i} />)}
         <RightColumn />
       </div>
     </div>
@@ -155,7 +151,7 @@ function HeaderRow() {
     <div className="shell-header-row">
       <img className="shell-header-logo" src={logoSource(appLogo)} title="Logger" alt="Logger" />
       <HeaderReadouts />
-      <Placeholder name="Card changers" className="shell-card-changers" />
+      <CardChangers />
       <img
         className="shell-header-logo"
         src={logoSource(clientLogo)}

@@ -12,9 +12,9 @@ import {
 import { useAppInfoStore } from "../../frame/appInfoStore";
 import { useWellStore } from "../../frame/wellStore";
 import { reloadDashboard } from "../../frame/restart";
-import { useChartConfigStore } from "../chartConfigStore";
+import { useChartConfigStore } from "../../charts/chartConfigStore";
 import { dashboardEmitter } from "../dashboardEmitter";
-import { saveScreenConfig } from "../screenConfigStore";
+import { saveScreenConfig } from "../../charts/screenConfigStore";
 import { DIALOG_TITLE, nextZoom, saveQuestion, type ZoomAction } from "./shellRules";
 
 function logFailure(what: string) {

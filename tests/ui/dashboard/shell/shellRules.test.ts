@@ -9,8 +9,8 @@ import {
   startLiveScrollTimer,
   startMemoryRefreshTimer,
   zoomPercent,
-} from "../../../ui/src/charts/shell/shellRules";
-import { networkFields } from "../../../ui/src/feed/networks";
+} from "../../../../ui/src/dashboard/shell/shellRules";
+import { networkFields } from "../../../../ui/src/feed/networks";
 
 describe("zoom", () => {
   it.each([
