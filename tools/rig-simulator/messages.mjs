@@ -45,7 +45,7 @@ export const GAUGE_CONFIG = {
   mud_temperature_out_gauge_max: 300,
 };
 
-// Unit entries with real English-to-metric factors (the viewer's built-in entries all use 1).
+// Unit entries as a rig's logger sends them, with English-to-Metric factors (kdn: kilodecanewton).
 const U = (english_unit, metric_unit, conversion_factor) => ({ english_unit, metric_unit, conversion_factor });
 export const UNITS = {
   measured_depth: U('ft', 'm', 0.3048),
@@ -55,8 +55,8 @@ export const UNITS = {
   block_position: U('ft', 'm', 0.3048),
   instant_rop: U('ft/hr', 'm/hr', 0.3048),
   average_rop: U('ft/hr', 'm/hr', 0.3048),
-  hook_load: U('klb', 'kdn', 4.448222),
-  weight_on_bit: U('klb', 'kdn', 4.448222),
+  hook_load: U('klb', 'kdn', 0.4448222),
+  weight_on_bit: U('klb', 'kdn', 0.4448222),
   pump_pressure: U('psi', 'kpa', 6.894757),
   standpipe_pressure: U('psi', 'kpa', 6.894757),
   mud_density_in: U('ppg', 'g/cc', 0.119826),

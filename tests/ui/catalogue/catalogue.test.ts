@@ -27,8 +27,8 @@ describe("the window's catalogue", () => {
   it("reads out a chart parameter through its unit entry in the live unit system", () => {
     expect(chartReadout("hole-depth", "1000.005")).toEqual({ value: "1000.005", unit: "ft" });
     useLiveValuesStore.getState().setCurrentUnit("Metric");
-    expect(chartReadout("hole-depth", "1000.005")).toEqual({ value: 1000.01, unit: "m" });
-    expect(chartReadout("mud-temperature-out-sensor-2", 80)).toEqual({ value: 80, unit: "°C" });
+    expect(chartReadout("hole-depth", "1000.005")).toEqual({ value: 304.8, unit: "m" });
+    expect(chartReadout("mud-temperature-out-sensor-2", 80)).toEqual({ value: 26.67, unit: "°C" });
     expect(unitTable.entry("measured_depth")?.metric_unit).toBe("m");
   });
 });

@@ -9,11 +9,14 @@ afterEach(() => vi.restoreAllMocks());
 const aliases = ALIAS_STORE_DEFAULTS as Record<string, unknown>;
 
 describe("built-in unit table", () => {
-  it("has 265 distinct entries, each with factor 1", () => {
+  it("has 265 distinct entries; only entries whose two labels differ convert", () => {
     const entries = builtInUnitEntries();
     expect(new Set(entries.map(([name]) => name)).size).toBe(265);
     expect(entries.length).toBe(265);
-    expect(entries.every(([, e]) => e.conversion_factor === 1)).toBe(true);
+    const wrong = entries.filter(
+      ([, e]) => (e.english_unit === e.metric_unit) !== (e.conversion_factor === 1 && !e.conversion_offset),
+    );
+    expect(wrong.map(([name]) => name)).toEqual([]);
   });
 
   it("has an entry for every chartable parameter", () => {
@@ -32,13 +35,10 @@ describe("built-in unit table", () => {
     ["block_velocity", "ft/min", "m/min"],
     ["critical_velocity", "psi", "kpa"],
     ["bit_hydraulic_hp_per_square_inch", "hp/in²", "kW/m²"],
+    ["angle_of_deviation", "°", "°"],
     ["interpretive_lithology", "", ""],
   ])("%s reads %j / %j", (name, english, metric) => {
-    expect(new UnitTable().entry(name)).toEqual({
-      english_unit: english,
-      metric_unit: metric,
-      conversion_factor: 1,
-    });
+    expect(new UnitTable().entry(name)).toMatchObject({ english_unit: english, metric_unit: metric });
   });
 
   it("gives each table its own entries", () => {
@@ -198,10 +198,11 @@ describe("readout rule", () => {
     ["12.345", "Metric", 12.35, "kdn"],
     [1.005, "Metric", 1.01, "kdn"],
     [-999.25, "Metric", -999.25, "kdn"],
+    ["-999.25", "Metric", "-999.25", "kdn"],
     ["N/A", "Metric", "N/A", "kdn"],
     ["", "Metric", "", "kdn"],
   ])("%j in %s reads %j %s", (value, system, shown, unit) => {
-    expect(readout(value, "hook_load", system, new UnitTable())).toEqual({
+    expect(readout(value, "hook_load", system, withFactor("hook_load", 1))).toEqual({
       value: shown,
       unit,
     });
@@ -230,10 +231,14 @@ describe("readout rule", () => {
     });
   });
 
-  it("with the built-in factors changes only the unit, never the number", () => {
+  it("with the built-in entries changes the number only where the two labels differ", () => {
     const table = new UnitTable();
     const changed = table.names().filter((name) => readout(12.34, name, "Metric", table).value !== 12.34);
-    expect(changed).toEqual([]);
+    const relabelled = table.names().filter((name) => {
+      const entry = table.entry(name);
+      return entry?.english_unit !== entry?.metric_unit;
+    });
+    expect(changed).toEqual(relabelled);
   });
 
   it("keeps flags as they are", () => {
@@ -241,5 +246,98 @@ describe("readout rule", () => {
       value: true,
       unit: "t/f",
     });
+  });
+});
+
+// Each pair of labels of the built-in table against a value worked out by hand from the units' definitions.
+describe("Metric readouts of the built-in entries", () => {
+  const KNOWN: ReadonlyArray<[entry: string, english: number, metric: number, unit: string]> = [
+    ["measured_depth", 10000, 3048, "m"],
+    ["block_velocity", 100, 30.48, "m/min"],
+    ["instant_rop", 50, 15.24, "m/hr"],
+    ["mud_density_in", 10.2, 1.22, "g/cc"],
+    ["pit_7_density", 8.33, 1, "g/cc"],
+    ["total_pit_volume", 921.9, 146.57, "m³"],
+    ["hook_load", 212.4, 94.48, "kdn"],
+    ["mud_temperature_out", 96.3, 35.72, "°C"],
+    ["mud_temperature_in", 212, 100, "°C"],
+    ["mud_temperature_in", -40, -40, "°C"],
+    ["mud_temperature_in", 32, 0, "°C"],
+    ["delta_temperature_1", 18, 10, "C°"],
+    ["temperature_gradient_1", 1, 1.82, "C°/m"],
+    ["standpipe_pressure", 3000, 20684.27, "kpa"],
+    ["flow_in_annulus", 500, 1892.71, "lpm"],
+    ["pump_hydraulic_horsepower", 1000, 745.7, "kW"],
+    ["bit_hydraulic_hp_per_square_inch", 2.5, 2889.59, "kW/m²"],
+    ["bit_impact_force", 1000, 4448.22, "N"],
+    ["yield_point", 15, 7.18, "pa"],
+    ["velocity_at_collars", 10, 3.05, "mps"],
+    ["bit_diameter", 8.5, 21.59, "cm"],
+    ["mechanical_specific_energy", 30, 206.84, "Mpa"],
+    ["volume_pumped", 921.9, 921.9, "bbls"],
+    ["run_speed", 42.5, 42.5, "ft/min"],
+    ["angle_of_deviation", 12.5, 12.5, "°"],
+  ];
+
+  it.each(KNOWN)("%s: %d reads %d %s", (entry, english, metric, unit) => {
+    expect(readout(english, entry, "Metric", new UnitTable())).toEqual({ value: metric, unit });
+  });
+
+  it("covers every pair of labels the table holds", () => {
+    const table = new UnitTable();
+    const pair = (name: string) => `${table.entry(name)?.english_unit} → ${table.entry(name)?.metric_unit}`;
+    const converting = new Set(
+      table
+        .names()
+        .filter((n) => table.entry(n)?.english_unit !== table.entry(n)?.metric_unit)
+        .map(pair),
+    );
+    const covered = new Set(KNOWN.map(([entry]) => pair(entry)));
+    expect([...converting].filter((p) => !covered.has(p))).toEqual([]);
+  });
+});
+
+describe("a units update and the built-in offset", () => {
+  const update = (member: Record<string, unknown>) => {
+    const table = new UnitTable();
+    table.applyUnitsUpdate({ mud_temperature_out: member });
+    return readout(96.3, "mud_temperature_out", "Metric", table);
+  };
+
+  it.each<[string, Record<string, unknown>, number, string]>([
+    [
+      "a factor for the same scales keeps the offset",
+      { english_unit: "°F", metric_unit: "°C", conversion_factor: 0.5556 },
+      35.73,
+      "°C",
+    ],
+    [
+      "the member's own offset wins",
+      { english_unit: "°F", metric_unit: "°C", conversion_factor: 1, conversion_offset: "0" },
+      96.3,
+      "°C",
+    ],
+    [
+      "other scales drop the offset",
+      { english_unit: "°C", metric_unit: "K", conversion_factor: 1 },
+      96.3,
+      "K",
+    ],
+    [
+      "an offset of the logger's own",
+      { english_unit: "°C", metric_unit: "K", conversion_factor: 1, conversion_offset: 273.15 },
+      369.45,
+      "K",
+    ],
+  ])("%s", (_, member, value, unit) => {
+    expect(update(member)).toEqual({ value, unit });
+  });
+
+  it("a factor received for a scale without an offset multiplies as before", () => {
+    const table = new UnitTable();
+    table.applyUnitsUpdate({
+      measured_depth: { english_unit: "ft", metric_unit: "m", conversion_factor: 0.5 },
+    });
+    expect(readout(100, "measured_depth", "Metric", table)).toEqual({ value: 50, unit: "m" });
   });
 });

@@ -1,22 +1,64 @@
-// Built-in units of the parameter definition table: English label, Metric label and the factor from the received
-// (English) value to the Metric one. Entries are named as the record and the cards name them, which is not always
-// a chart key's underscore form (see `unitEntryOf`).
+// Built-in units of the parameter definition table: English label, Metric label and the conversion from the
+// received (English) value to the Metric one. Entries are named as the record and the cards name them, which is not
+// always a chart key's underscore form (see `unitEntryOf`).
 
 export interface UnitEntry {
   english_unit: string;
   metric_unit: string;
   /** null when a units update left it empty */
   conversion_factor: number | null;
+  /**
+   * Added to the received value before the factor: Metric = (value + offset) × factor. Only scales with a
+   * different zero (°F → °C) have one; absent means 0.
+   */
+  conversion_offset?: number;
 }
+
+/** A conversion from an English label to a Metric one. */
+interface Conversion {
+  factor: number;
+  offset?: number;
+}
+
+// Exact definitions, so every factor below is derived rather than typed in.
+const FOOT_M = 0.3048;
+const INCH_M = 0.0254;
+const POUND_KG = 0.45359237;
+const GRAVITY = 9.80665;
+const GALLON_L = 3.785411784;
+const POUND_FORCE_N = POUND_KG * GRAVITY;
+const PSI_PA = POUND_FORCE_N / (INCH_M * INCH_M);
+const HORSEPOWER_W = 550 * FOOT_M * POUND_FORCE_N;
+const FAHRENHEIT_DEGREE_C = 5 / 9;
+
+const SAME: Conversion = { factor: 1 };
+const conversions = {
+  length: { factor: FOOT_M }, // ft → m, ft/min → m/min, ft/hr → m/hr, ft/s → m/s
+  density: { factor: POUND_KG / GALLON_L }, // ppg → g/cc (kg/L)
+  barrel: { factor: 42 * GALLON_L * 1e-3 }, // bbl → m³
+  flowRate: { factor: GALLON_L }, // gpm → L/min
+  pressure: { factor: PSI_PA * 1e-3 }, // psi → kPa, kpsi → MPa
+  // Hook load and weight on bit: kdn is the rig floor's kilodecanewton (kdaN, 10⁴ N), so 1 klb = 0.4448 kdn.
+  kiloPound: { factor: (1000 * POUND_FORCE_N) / 1e4 },
+  poundForce: { factor: POUND_FORCE_N }, // lb → N
+  temperature: { factor: FAHRENHEIT_DEGREE_C, offset: -32 }, // °F → °C
+  temperatureDifference: { factor: FAHRENHEIT_DEGREE_C }, // F° → C°
+  temperatureGradient: { factor: FAHRENHEIT_DEGREE_C / FOOT_M }, // F°/ft → C°/m
+  power: { factor: HORSEPOWER_W * 1e-3 }, // hp → kW
+  powerPerArea: { factor: (HORSEPOWER_W * 1e-3) / (INCH_M * INCH_M) }, // hp/in² → kW/m²
+  yieldPoint: { factor: POUND_FORCE_N / (100 * FOOT_M * FOOT_M) }, // lbf/100 ft² → Pa
+  inch: { factor: INCH_M * 100 }, // in → cm
+} satisfies Record<string, Conversion>;
 
 const range = (stem: (n: number) => string, from: number, to: number) =>
   Array.from({ length: to - from + 1 }, (_, i) => stem(from + i));
 
-// [English, Metric, entries]; every built-in factor is 1.
-const GROUPS: ReadonlyArray<readonly [string, string, readonly string[]]> = [
+// [English, Metric, conversion, entries]. Where both labels are the same there is nothing to convert.
+const GROUPS: ReadonlyArray<readonly [string, string, Conversion, readonly string[]]> = [
   [
     "ft",
     "m",
+    conversions.length,
     [
       "measured_depth",
       "vertical_depth",
@@ -24,7 +66,6 @@ const GROUPS: ReadonlyArray<readonly [string, string, readonly string[]]> = [
       "bit_depth",
       "casing_shoe_depth",
       "string_length",
-      "angle_of_deviation",
       "sample_depth",
       "vertical_sample_depth",
       "sample_annulus",
@@ -32,17 +73,25 @@ const GROUPS: ReadonlyArray<readonly [string, string, readonly string[]]> = [
       "delta_lag",
     ],
   ],
-  ["ft/min", "m/min", ["block_velocity"]],
-  ["ft/min", "ft/min", ["run_speed", "average_run_speed", "maximum_run_speed"]],
-  ["ft/hr", "m/hr", ["instant_rop", "average_rop"]],
-  ["t/f", "t/f", ["off_bottom", "in_slips"]],
-  ["hrs", "hrs", ["on_bottom_time", "off_bottom_time", "in_slips_time", "trip_remain_time", "lag_time"]],
-  ["min", "min", ["bottoms_up_time", "riser_minutes", "surface_to_bit_time"]],
-  ["sec", "sec", ["connection_time", "average_connection_time", "maximum_connection_time"]],
-  ["units", "units", ["total_gas"]],
+  // An angle, the same in both systems (a length label here would convert degrees as feet).
+  ["°", "°", SAME, ["angle_of_deviation"]],
+  ["ft/min", "m/min", conversions.length, ["block_velocity"]],
+  ["ft/min", "ft/min", SAME, ["run_speed", "average_run_speed", "maximum_run_speed"]],
+  ["ft/hr", "m/hr", conversions.length, ["instant_rop", "average_rop"]],
+  ["t/f", "t/f", SAME, ["off_bottom", "in_slips"]],
+  [
+    "hrs",
+    "hrs",
+    SAME,
+    ["on_bottom_time", "off_bottom_time", "in_slips_time", "trip_remain_time", "lag_time"],
+  ],
+  ["min", "min", SAME, ["bottoms_up_time", "riser_minutes", "surface_to_bit_time"]],
+  ["sec", "sec", SAME, ["connection_time", "average_connection_time", "maximum_connection_time"]],
+  ["units", "units", SAME, ["total_gas"]],
   [
     "ppg",
     "g/cc",
+    conversions.density,
     [
       "pore_pressure",
       "mud_density_in",
@@ -56,10 +105,11 @@ const GROUPS: ReadonlyArray<readonly [string, string, readonly string[]]> = [
       ...range((n) => `pit_${n}_density`, 1, 20),
     ],
   ],
-  ["rpm", "rpm", ["rotary_rpm", "rpm_rotary_table", "rpm_top_drive", "bit_rpm"]],
+  ["rpm", "rpm", SAME, ["rotary_rpm", "rpm_rotary_table", "rpm_top_drive", "bit_rpm"]],
   [
     "amp",
     "amp",
+    SAME,
     [
       "top_drive_torque",
       "rotary_torque",
@@ -71,6 +121,7 @@ const GROUPS: ReadonlyArray<readonly [string, string, readonly string[]]> = [
   [
     "bbls",
     "m³",
+    conversions.barrel,
     [
       "active_pit_volume",
       "active_pit_deviation",
@@ -95,10 +146,11 @@ const GROUPS: ReadonlyArray<readonly [string, string, readonly string[]]> = [
       ...range((n) => `trip_pump_${n}_volume`, 1, 4),
     ],
   ],
-  ["bbls", "bbls", ["volume_pumped", "annular_volume", "string_volume"]],
+  ["bbls", "bbls", SAME, ["volume_pumped", "annular_volume", "string_volume"]],
   [
     "%",
     "%",
+    SAME,
     [
       "return_flow",
       "return_flow_sensor_2",
@@ -120,18 +172,20 @@ const GROUPS: ReadonlyArray<readonly [string, string, readonly string[]]> = [
       ...range((n) => `ambient_gas_in_air_${n}`, 1, 5),
     ],
   ],
-  ["klb", "kdn", ["hook_load", "weight_on_bit"]],
-  ["°F", "°C", ["mud_temperature_in", "mud_temperature_out"]],
+  ["klb", "kdn", conversions.kiloPound, ["hook_load", "weight_on_bit"]],
+  ["°F", "°C", conversions.temperature, ["mud_temperature_in", "mud_temperature_out"]],
   [
     "F°",
     "C°",
+    conversions.temperatureDifference,
     [...range((n) => `pit_${n}_temperature`, 1, 20), "delta_temperature_1", "delta_temperature_2"],
   ],
-  ["F°/ft", "C°/m", ["temperature_gradient_1", "temperature_gradient_2"]],
-  ["ions", "ions", ["mud_chlorides_in", "mud_chlorides_out"]],
+  ["F°/ft", "C°/m", conversions.temperatureGradient, ["temperature_gradient_1", "temperature_gradient_2"]],
+  ["ions", "ions", SAME, ["mud_chlorides_in", "mud_chlorides_out"]],
   [
     "spm",
     "spm",
+    SAME,
     [
       ...range((n) => `pump_${n}_rate`, 1, 4),
       "total_spm_annulus",
@@ -147,6 +201,7 @@ const GROUPS: ReadonlyArray<readonly [string, string, readonly string[]]> = [
   [
     "stks",
     "stks",
+    SAME,
     [
       ...range((n) => `pump_${n}_strokes`, 1, 4),
       "total_strokes_annulus",
@@ -163,6 +218,7 @@ const GROUPS: ReadonlyArray<readonly [string, string, readonly string[]]> = [
   [
     "psi",
     "kpa",
+    conversions.pressure,
     [
       "pump_pressure",
       "standpipe_pressure",
@@ -181,18 +237,19 @@ const GROUPS: ReadonlyArray<readonly [string, string, readonly string[]]> = [
       "critical_velocity",
     ],
   ],
-  ["gpm", "lpm", ["flow_in_annulus", "flow_in_riser"]],
-  ["hp", "kW", ["bit_hydraulic_horsepower", "pump_hydraulic_horsepower"]],
-  ["hp/in²", "kW/m²", ["bit_hydraulic_hp_per_square_inch"]],
-  ["lb", "N", ["bit_impact_force"]],
-  ["cp", "cp", ["plastic_viscosity"]],
-  ["phsf", "pa", ["yield_point"]],
-  ["fps", "mps", ["velocity_at_collars"]],
-  ["Revs", "Revs", ["total_bit_revolutions"]],
-  ["in", "cm", ["bit_diameter"]],
+  ["gpm", "lpm", conversions.flowRate, ["flow_in_annulus", "flow_in_riser"]],
+  ["hp", "kW", conversions.power, ["bit_hydraulic_horsepower", "pump_hydraulic_horsepower"]],
+  ["hp/in²", "kW/m²", conversions.powerPerArea, ["bit_hydraulic_hp_per_square_inch"]],
+  ["lb", "N", conversions.poundForce, ["bit_impact_force"]],
+  ["cp", "cp", SAME, ["plastic_viscosity"]],
+  ["phsf", "pa", conversions.yieldPoint, ["yield_point"]],
+  ["fps", "mps", conversions.length, ["velocity_at_collars"]],
+  ["Revs", "Revs", SAME, ["total_bit_revolutions"]],
+  ["in", "cm", conversions.inch, ["bit_diameter"]],
   [
     "ppm",
     "ppm",
+    SAME,
     [
       "carbon_dioxide",
       "hydrogen_sulfide",
@@ -212,15 +269,16 @@ const GROUPS: ReadonlyArray<readonly [string, string, readonly string[]]> = [
       "reference_gas_reported",
     ],
   ],
-  ["kpsi", "Mpa", ["mechanical_specific_energy"]],
-  ["API", "API", ["gamma_ray_mwd"]],
-  ["OHM", "OHM", ["resistivity_mwd"]],
-  ["DEC", "DEC", ["pdc_bit"]],
-  ["YYMMDD", "YYMMDD", ["cycle_date"]],
-  ["HHMMSS", "HHMMSS", ["cycle_time"]],
+  ["kpsi", "Mpa", conversions.pressure, ["mechanical_specific_energy"]],
+  ["API", "API", SAME, ["gamma_ray_mwd"]],
+  ["OHM", "OHM", SAME, ["resistivity_mwd"]],
+  ["DEC", "DEC", SAME, ["pdc_bit"]],
+  ["YYMMDD", "YYMMDD", SAME, ["cycle_date"]],
+  ["HHMMSS", "HHMMSS", SAME, ["cycle_time"]],
   [
     "",
     "",
+    SAME,
     [
       "d_exponent",
       "formation_porosity",
@@ -245,7 +303,12 @@ const GROUPS: ReadonlyArray<readonly [string, string, readonly string[]]> = [
 
 /** The built-in entries, in table order; each call gives fresh entry objects. */
 export function builtInUnitEntries(): Array<[name: string, entry: UnitEntry]> {
-  return GROUPS.flatMap(([english_unit, metric_unit, names]) =>
-    names.map((name): [string, UnitEntry] => [name, { english_unit, metric_unit, conversion_factor: 1 }]),
+  return GROUPS.flatMap(([english_unit, metric_unit, { factor, offset }, names]) =>
+    names.map((name): [string, UnitEntry] => [
+      name,
+      offset === undefined
+        ? { english_unit, metric_unit, conversion_factor: factor }
+        : { english_unit, metric_unit, conversion_factor: factor, conversion_offset: offset },
+    ]),
   );
 }

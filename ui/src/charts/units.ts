@@ -6,6 +6,8 @@ import { builtInUnitEntries, type UnitEntry } from "./unitTable";
 export type { UnitEntry } from "./unitTable";
 export type UnitSystem = "English" | "Metric" | (string & {});
 
+const NO_READING = -999.25;
+
 const DEFAULT_ALIAS: ReadonlyMap<string, string> = new Map(
   CHART_PARAMETERS.map((p) => [p.key, p.defaultAlias]),
 );
@@ -18,6 +20,18 @@ function labelText(value: unknown): string {
 function factorOf(value: unknown): number | null {
   if (value === undefined || value === null || value === "") return null;
   return Number(value);
+}
+
+/**
+ * The offset of a units update member. The logger's members usually carry only the three fields: then the entry
+ * keeps its offset while the labels name the same two scales (°F and °C with a more precise factor), and loses it
+ * when they name others (an offset belongs to a pair of scales). A member's own offset always wins.
+ */
+function applyOffset(entry: UnitEntry, received: unknown, sameScales: boolean): void {
+  const offset =
+    received === undefined ? (sameScales ? entry.conversion_offset : undefined) : factorOf(received);
+  if (offset === undefined || offset === null || offset === 0) delete entry.conversion_offset;
+  else entry.conversion_offset = offset;
 }
 
 export class UnitTable {
@@ -47,9 +61,13 @@ export class UnitTable {
         if (!entry) continue;
         if (value === null || value === undefined) throw new TypeError(`units member ${name} has no value`);
         const fields = typeof value === "object" ? (value as Record<string, unknown>) : {};
-        entry.english_unit = labelText(fields.english_unit);
-        entry.metric_unit = labelText(fields.metric_unit);
+        const english = labelText(fields.english_unit);
+        const metric = labelText(fields.metric_unit);
+        const sameScales = english === entry.english_unit && metric === entry.metric_unit;
+        entry.english_unit = english;
+        entry.metric_unit = metric;
         entry.conversion_factor = factorOf(fields.conversion_factor);
+        applyOffset(entry, fields.conversion_offset, sameScales);
       }
     } catch (error) {
       console.error("Fetching parameter units failed", error);
@@ -90,7 +108,7 @@ export interface Readout {
 
 /**
  * A value of unit entry `entryName` for display: as received with the English unit, or in the Metric system
- * multiplied by the factor and rounded to two decimals, with the Metric unit.
+ * converted ((value + offset) × factor) and rounded to two decimals, with the Metric unit.
  */
 export function readout(
   value: unknown,
@@ -109,7 +127,10 @@ export function readout(
       : typeof value === "string" && value.trim() !== ""
         ? Number(value)
         : Number.NaN;
-  const product = factor === null ? Number.NaN : received * factor;
+  // The absent-reading marker is no measurement: converted it would read as a real depth or volume.
+  if (received === NO_READING) return { value, unit };
+  const offset = entry?.conversion_offset ?? 0;
+  const product = factor === null ? Number.NaN : (received + offset) * factor;
   // Text that is no number ("N/A") or an emptied factor: show what was received rather than NaN.
   if (!Number.isFinite(product)) return { value, unit };
   return { value: roundTwoDecimals(product), unit };

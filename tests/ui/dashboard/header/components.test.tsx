@@ -128,6 +128,30 @@ describe("the live header with the window's own wiring", () => {
     expect(document.querySelector('[data-active-pit="pit_3_volume"]')).toBeNull();
   });
 
+  it("converts every header and strip readout in Metric, and leaves the absent-reading marker alone", async () => {
+    detach = attachLiveStatus();
+    render(<Dashboard />);
+    postRecord({ ...RECORD, enableCloudStorage: false, measured_depth: 10000, bit_depth: -999.25 });
+    await settle();
+    act(() =>
+      useLiveValuesStore.setState({
+        current_unit: "Metric",
+        hook_load: "212.4",
+        total_pit_volume: 921.9,
+        weight_on_bit: 25,
+        block_position: 50,
+      }),
+    );
+    const box = (name: string) => document.querySelector(`[data-box="${name}"]`)?.textContent;
+    expect(text("measured_depth")).toBe("3048");
+    expect(text("bit_depth")).toBe("-999.25");
+    expect(text("block_position")).toBe("15.24");
+    expect(screen.getByText("HoleDepth (m)")).toBeTruthy();
+    expect(box("hook_load")).toMatch(/94\.48 kdn$/);
+    expect(box("total_pit_volume")).toMatch(/146\.57 m³$/);
+    expect(box("weight_on_bit")).toMatch(/11\.12 kdn$/);
+  });
+
   it("the total gas menu switches to sensor 2, shown unrounded as -999.25", async () => {
     detach = attachLiveStatus();
     render(<Dashboard />);

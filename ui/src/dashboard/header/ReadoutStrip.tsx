@@ -1,10 +1,10 @@
 // The readout strip above the charts: rig activity (two columns), then one box per parameter on a
-// 12-column grid at 80 % zoom. Each box shows the alias, a colon, a line break, the live value as received in
-// bright green and the unit of the current unit system; boxes with a choice have a "▼" menu. Pit boxes whose pit is
+// 12-column grid at 80 % zoom. Each box shows the alias, a colon, a line break, the live value in the current unit
+// system in bright green and its unit; boxes with a choice have a "▼" menu. Pit boxes whose pit is
 // in the record's active pit array carry a pulsing "◉".
 import { useLiveValuesStore } from "../../history/liveValuesStore";
 import { useWellStore } from "../../frame/wellStore";
-import { unitTable } from "../../charts/units";
+import { readout } from "../../charts/units";
 import {
   PIT_CHOICES,
   STRIP_BOXES,
@@ -17,12 +17,6 @@ import { useLiveStatusStore } from "../liveStatusStore";
 import { ChoiceMenu, type Choice } from "./ChoiceMenu";
 import { setLiveValue, shown, useLabel, useLiveValue, useUnitSystem } from "./hooks";
 import "./liveStatus.css";
-
-function unitLabel(field: string, units: string): string {
-  const entry = unitTable.entry(stripUnitEntry(field));
-  if (!entry) return "";
-  return units === "Metric" ? entry.metric_unit : entry.english_unit;
-}
 
 function RigActivityBox() {
   const name = useLiveStatusStore((s) => s.rig_activity);
@@ -65,7 +59,7 @@ function StripValueBox({ box }: { box: StripBox }) {
   const field = box.field ?? String(chosen ?? "");
   const value = useLiveValue(field);
   const label = useLabel(field);
-  const units = useUnitSystem();
+  const shownValue = readout(value, stripUnitEntry(field), useUnitSystem());
   const active = useLiveStatusStore((s) => (box.pit ? isActivePit(s.activePitArray, field) : false));
   return (
     <div className="ls-strip-box" data-box={box.name} data-field={field}>
@@ -81,9 +75,9 @@ function StripValueBox({ box }: { box: StripBox }) {
       </span>
       <br />
       <span className="ls-strip-value" data-readout={box.name}>
-        {shown(value)}
+        {shown(shownValue.value)}
       </span>{" "}
-      <span className="ls-strip-unit">{unitLabel(field, units)}</span>
+      <span className="ls-strip-unit">{shownValue.unit}</span>
     </div>
   );
 }
