@@ -205,6 +205,25 @@ describe("well-record steps", () => {
     expect(JSON.parse(window.localStorage.getItem("well-info-storage") ?? "{}").state.well_id).toBe("W-42");
   });
 
+  it("save the well store only when an identity field changes, not once per field and record", () => {
+    const h = started();
+    const wellWrites = () => spy.mock.calls.filter(([key]) => key === "well-info-storage").length;
+    const spy = vi.spyOn(Storage.prototype, "setItem");
+    h.worker().send(JSON.stringify({ action: "well_data", data: RECORD }));
+    const first = wellWrites();
+    expect(first).toBeGreaterThan(0);
+    // The same identity again, a number that reads as the stored text, then one renamed well.
+    h.worker().send(JSON.stringify({ action: "well_data", data: RECORD }));
+    h.worker().send(JSON.stringify({ action: "well_data", data: { ...RECORD, well_id: 42 } }));
+    h.worker().send(JSON.stringify({ action: "well_data", data: { ...RECORD, well_id: "42" } }));
+    expect(wellWrites()).toBe(first + 1);
+    h.worker().send(
+      JSON.stringify({ action: "well_data", data: { ...RECORD, well_id: 42, well_name: "South 1" } }),
+    );
+    expect(wellWrites()).toBe(first + 2);
+    expect(h.wellStore.getState()).toMatchObject({ well_id: "42", well_name: "South 1" });
+  });
+
   it("keep identity fields and the logo that a record lacks", () => {
     const h = started();
     h.worker().send(JSON.stringify({ action: "well_data", data: RECORD }));

@@ -27,17 +27,23 @@ export interface FeedSettings {
   selected_network: unknown;
 }
 
+type WellIdentityField = "well_id" | "client_operator" | "rig_name" | "field_location" | "well_name";
+
 export interface FeedDispatcherDeps {
   appInfo: StoreLike<
     FeedSettings & { setTransmitNetwork(value: unknown): void; setSelectedNetwork(value: unknown): void }
   >;
-  wellStore: StoreLike<{
-    setWellID(value: unknown): void;
-    setClientOperator(value: unknown): void;
-    setRigName(value: unknown): void;
-    setFieldLocation(value: unknown): void;
-    setWellName(value: unknown): void;
-  }>;
+  wellStore: StoreLike<
+    {
+      [field in WellIdentityField]: unknown;
+    } & {
+      setWellID(value: unknown): void;
+      setClientOperator(value: unknown): void;
+      setRigName(value: unknown): void;
+      setFieldLocation(value: unknown): void;
+      setWellName(value: unknown): void;
+    }
+  >;
   gaugeStore: StoreLike<{ resetGaugeConfig(): void; setGaugeConfig(config: unknown): void }>;
   aliasStore: StoreLike<{ setAlias(aliases: unknown): void }>;
   units: { applyUnitsUpdate(units: unknown): void };
@@ -238,19 +244,24 @@ export class FeedDispatcher {
     this.post("chrom_socket", { data: gasSubset(data) });
   }
 
-  // A field the record lacks keeps the stored value: the setters would store the text "undefined".
+  // A field the record lacks keeps the stored value: the setters would store the text "undefined". An unchanged
+  // field is not set again: each setter saves the whole store to local storage, synchronously, and the identity
+  // of a well rarely changes while its records arrive every second.
   private takeWellIdentity(record: Record<string, unknown>): void {
     const present = (field: string) => record[field] !== undefined && record[field] !== null;
     if (present("client_logo_base64")) this.state.setState({ operatorLogo: record.client_logo_base64 });
     const well = this.deps.wellStore.getState();
-    const steps: Array<[string, (value: unknown) => void]> = [
+    const steps: Array<[WellIdentityField, (value: unknown) => void]> = [
       ["well_id", well.setWellID],
       ["client_operator", well.setClientOperator],
       ["rig_name", well.setRigName],
       ["field_location", well.setFieldLocation],
       ["well_name", well.setWellName],
     ];
-    for (const [field, set] of steps) if (present(field)) set(record[field]);
+    for (const [field, set] of steps) {
+      // The setters store text, so text is what a received value is compared as.
+      if (present(field) && String(record[field]) !== String(well[field])) set(record[field]);
+    }
   }
 }
 
