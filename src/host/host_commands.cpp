@@ -192,6 +192,17 @@ void HostCommands::call(const std::string& caller, const std::string& name, cons
             if (!error.empty()) log::warning("host_commands", "closing " + label + " failed: " + error);
         }
         result = success();
+    } else if (name == "exit_program") {
+        // "Exit Farnook" ends the program: every window closes (each page saves what it saves on unload), the
+        // asking one last, and the process ends with the last window.
+        std::vector<std::string> labels = windows_.labels();
+        std::erase(labels, caller);
+        if (windows_.exists(caller)) labels.push_back(caller);
+        for (const std::string& label : labels) {
+            std::string error = windows_.apply(label, "close", nullptr);
+            if (!error.empty()) log::warning("host_commands", "closing " + label + " failed: " + error);
+        }
+        result = success();
     } else if (name == "execute_external_app") {
         std::string os = a.text("os");
         std::string path = a.text("path");

@@ -21,7 +21,18 @@
 #include <vector>
 
 #include "host/backends.h"
+#include "host/host_commands.h"
 #include "host/windows.h"
+
+// Xlib last: its macros (None, Bool, Status...) would clash with the headers above.
+// clang-format off
+#include <gdk/gdkx.h>
+#include <X11/Xlib.h>
+// clang-format on
+#undef None
+#undef Bool
+#undef Status
+#undef Success
 
 namespace {
 
@@ -416,6 +427,95 @@ TEST_F(GtkWindowsTest, LocalStorageOutlivesTheBackend) {
     eval(view, "window.webkit.messageHandlers.farnook.postMessage('T:' + localStorage.getItem('kept')); 0");
     EXPECT_EQ(nextMessage(), "w yes");
     EXPECT_TRUE(std::filesystem::exists(profile_ / "webkit"));
+}
+
+// What a window manager does to minimise a window: it unmaps the window itself, behind the toolkit's back.
+// Under a bare X server (no window manager) this is the only way to get a truly iconified window.
+void iconifyAsAWindowManagerDoes(GtkWidget* toplevel) {
+    GdkWindow* window = gtk_widget_get_window(toplevel);
+    XUnmapWindow(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window));
+    XFlush(GDK_WINDOW_XDISPLAY(window));
+}
+
+// A hidden or minimised dashboard goes on receiving and recording: its page's timers keep their rate. WebKit
+// would otherwise run them about once a second (40 ticks of 50 ms then take 40 s instead of 2 s).
+TEST_F(GtkWindowsTest, HiddenAndMinimisedPagesKeepTheirTimersAtFullRate) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& label)> leave;
+    };
+    const std::vector<Case> cases = {
+        {"hidden", [&](const std::string& label) { windows_->apply(label, "hide", nullptr); }},
+        {"minimised",
+         [&](const std::string& label) {
+             iconifyAsAWindowManagerDoes(
+                 gtk_widget_get_toplevel(GTK_WIDGET(gtkb::webViewOf(*native_, label))));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowOptions shown = hidden();
+        shown.visible = true;
+        ASSERT_EQ(windows_->create(c.name, shown), "");
+        WebKitWebView* view = loadedView(c.name);
+        ASSERT_TRUE(view);
+        eval(view, "window.webkit.messageHandlers.farnook.postMessage('T:' + document.visibilityState); 0");
+        ASSERT_EQ(nextMessage(), std::string(c.name) + " visible");
+
+        c.leave(c.name);
+        eval(view, R"((() => {
+            const post = t => window.webkit.messageHandlers.farnook.postMessage('T:' + t);
+            const report = () => post(document.visibilityState);
+            if (document.visibilityState === 'hidden') report();
+            else document.addEventListener('visibilitychange', report, {once: true});
+        })(); 0)");
+        // The page must really be hidden, or the rate below proves nothing.
+        ASSERT_EQ(nextMessage(), std::string(c.name) + " hidden");
+
+        eval(view, R"((() => {
+            const started = performance.now();
+            let ticks = 0;
+            const timer = setInterval(() => {
+                if (++ticks < 40) return;
+                clearInterval(timer);
+                window.webkit.messageHandlers.farnook.postMessage('T:' + (performance.now() - started));
+            }, 50);
+        })(); 0)");
+        std::string reply = nextMessage();
+        ASSERT_EQ(reply.rfind(std::string(c.name) + " ", 0), 0u) << reply;
+        double elapsed = std::stod(reply.substr(std::string(c.name).size() + 1));
+        // Two seconds at full rate; throttled it would be forty. The margin is for a loaded machine.
+        EXPECT_LT(elapsed, 12000) << reply;
+        windows_->apply(c.name, "close", nullptr);
+    }
+}
+
+// "Exit Farnook" ends the program even with other windows open (about box, go-to, highlights): every window
+// closes, once, and the event loop ends.
+TEST_F(GtkWindowsTest, ExitProgramClosesEveryWindowAndEndsTheLoop) {
+    const std::vector<std::string> labels = {"dashboard", "customabout", "goto", "highlights"};
+    for (const std::string& label : labels) ASSERT_EQ(windows_->create(label, hidden()), "") << label;
+    farnook::host::HostCommands commands(*windows_);
+    std::optional<farnook::host::CommandResult> answer;
+    commands.call("dashboard", "exit_program", {},
+                  [&](farnook::host::CommandResult r) { answer = std::move(r); });
+    ASSERT_TRUE(runUntil([&] { return answer.has_value() && windows_->labels().empty(); }));
+    EXPECT_FALSE(answer->error.has_value());
+    for (const std::string& label : labels) EXPECT_EQ(closedCount_[label], 1) << label;
+
+    // The loop that the program runs returns at once: quitting was asked for with the last window.
+    bool stuck = false;
+    guint guard = g_timeout_add_seconds(
+        20,
+        [](gpointer p) {
+            *static_cast<bool*>(p) = true;
+            gtk_main_quit();
+            return G_SOURCE_REMOVE;
+        },
+        &stuck);
+    EXPECT_EQ(native_->run(), 0);
+    EXPECT_FALSE(stuck);
+    if (!stuck) g_source_remove(guard);
 }
 
 }  // namespace

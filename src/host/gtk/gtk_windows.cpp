@@ -131,6 +131,24 @@ void guarded(const char* what, F&& f) {
     }
 }
 
+// A hidden or minimised dashboard must go on receiving, recording and charting at the rate of a shown one.
+// WebKit slows every timer of a page that is not visible to about one run a second; the web engine's switch
+// list has no say in WebKitGTK, its own settings do.
+void keepTimersAtFullRate(WebKitSettings* settings) {
+#if WEBKIT_CHECK_VERSION(2, 42, 0)
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (std::string_view(webkit_feature_get_identifier(feature)) == "HiddenPageDOMTimerThrottling")
+            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+    webkit_feature_list_unref(features);
+#else
+    (void)settings;
+    log::warning(kLogOrigin, "this WebKitGTK slows the timers of hidden windows");
+#endif
+}
+
 class GtkWindows;
 
 struct Window {
@@ -225,6 +243,7 @@ public:
         WebKitSettings* settings = webkit_web_view_get_settings(w->view);
         webkit_settings_set_enable_developer_extras(settings, devtools_);
         webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+        keepTimersAtFullRate(settings);
         g_signal_connect(w->view, "context-menu", G_CALLBACK(onContextMenu), w.get());
         g_signal_connect(w->view, "button-press-event", G_CALLBACK(onButtonPress), w.get());
         g_signal_connect(w->view, "close", G_CALLBACK(onViewClose), w.get());

@@ -155,18 +155,19 @@ describe("the menus", () => {
     expect(screen.getByText("VidevOzirudir", { selector: ".shell-yellow" })).toBeTruthy();
   });
 
-  it("asks before quitting and closes only on yes", async () => {
+  it("asks before quitting and, only on yes, ends the program with all its windows", async () => {
     await mounted();
     openMenu("File");
     choose("Quit");
     await screen.findByText("Exiting Farnook... Are you sure?");
     await act(async () => dialogButton("Cancel"));
     expect(frames(host, "window.op", { action: "close" })).toEqual([]);
+    expect(frames(host, "command", { name: "exit_program" })).toEqual([]);
     openMenu("File");
     choose("Quit");
     await screen.findByText("Exiting Farnook... Are you sure?");
     await act(async () => dialogButton("Exit Farnook"));
-    expect(frames(host, "window.op", { action: "close" })).toHaveLength(1);
+    expect(frames(host, "command", { name: "exit_program" })).toHaveLength(1);
   });
 
   it("saves the screen configuration under the current screen name after asking", async () => {

@@ -92,7 +92,11 @@ export function saveScreenConfigurationOnExit(): void {
   saveScreenConfig(String(useChartConfigStore.getState().current_screen_name));
 }
 
-async function closeAfterAsking(question: string, okLabel: string): Promise<void> {
+async function closeAfterAsking(
+  question: string,
+  okLabel: string,
+  close: () => Promise<unknown>,
+): Promise<void> {
   const yes = await confirm(question, {
     title: DIALOG_TITLE,
     type: "warning",
@@ -102,11 +106,14 @@ async function closeAfterAsking(question: string, okLabel: string): Promise<void
     logFailure("close")(error);
     return false;
   });
-  if (yes) await currentWindow().close().catch(logFailure("close"));
+  if (yes) await close().catch(logFailure("close"));
 }
 
-export const quit = () => closeAfterAsking("Exiting Farnook... Are you sure?", "Exit Farnook");
-export const closeDashboard = () => closeAfterAsking("Closing Farnook. Are you sure?", "Close");
+// Exiting ends the program, with every window it has open (about box, go-to, highlights...), not only this one.
+export const quit = () =>
+  closeAfterAsking("Exiting Farnook... Are you sure?", "Exit Farnook", () => invoke("exit_program"));
+export const closeDashboard = () =>
+  closeAfterAsking("Closing Farnook. Are you sure?", "Close", () => currentWindow().close());
 export const minimizeDashboard = () => void currentWindow().minimize().catch(logFailure("minimize"));
 export const maximizeDashboard = () => void currentWindow().maximize().catch(logFailure("maximize"));
 export const reload = () => reloadDashboard();
