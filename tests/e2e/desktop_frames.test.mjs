@@ -98,8 +98,11 @@ test("window operations change the frame without reloading its page", async () =
     {
       action: "maximize",
       check: async () => {
+        // The desktop above the strip of open windows, which stays reachable.
         const m = await rect(label);
-        assert.deepEqual([m.left, m.top, m.width, m.height], [0, 0, viewport.width, viewport.height]);
+        const strip = await page.locator(".farnook-window-strip").boundingBox();
+        assert.deepEqual([m.left, m.top, m.width, m.height], [0, 0, viewport.width, strip.y]);
+        assert.equal(strip.y + strip.height, viewport.height);
       },
     },
     {

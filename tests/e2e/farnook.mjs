@@ -32,8 +32,8 @@ export async function waitFor(check, what, timeoutMs = 15000, everyMs = 100) {
 }
 
 // Starts the program; resolves once it printed its address. `stop()` ends it (SIGTERM, then SIGKILL).
-export async function startFarnook({ profile = freshProfile(), args = [], cwd = tmpdir() } = {}) {
-  const argv = ["--backend", "browser", "--port", "0", "--profile", profile, ...args];
+export async function startFarnook({ profile = freshProfile(), args = [], cwd = tmpdir(), port = 0 } = {}) {
+  const argv = ["--backend", "browser", "--port", String(port), "--profile", profile, ...args];
   const child = spawn(binary, argv, { cwd, stdio: ["ignore", "pipe", "pipe"] });
   const run = {
     child,

@@ -294,6 +294,30 @@ public:
     void fromPage(const std::string& label, const std::string& text) {
         if (received) received(label, text);
     }
+    // The desktop page draws the decorations a window manager would: its title bar buttons and its strip of
+    // open windows. It may only do what those do, to a window it names; anything else is dropped.
+    void fromDesktop(const std::string& text) {
+        static const std::set<std::string, std::less<>> kDecorationActions = {"show", "minimize", "maximize",
+                                                                              "unmaximize", "close"};
+        boost::system::error_code ec;
+        json::value parsed = json::parse(text, ec);
+        const json::object* msg = ec ? nullptr : parsed.if_object();
+        const json::value* op = msg ? msg->if_contains("op") : nullptr;
+        const json::value* label = msg ? msg->if_contains("label") : nullptr;
+        const json::value* action = msg ? msg->if_contains("action") : nullptr;
+        if (!op || !label || !action || !op->is_string() || op->get_string() != "window.op" ||
+            !label->is_string() || !action->is_string() ||
+            !kDecorationActions.contains(action->get_string()) || !find(std::string(label->get_string()))) {
+            log::warning(kOrigin, "desktop page frame dropped: not a window decoration action");
+            return;
+        }
+        // Without an id: the window's page gets no reply for a request it did not make.
+        json::object frame{{"v", bridge::kProtocolVersion},
+                           {"op", "window.op"},
+                           {"label", label->get_string()},
+                           {"action", action->get_string()}};
+        fromPage(std::string(label->get_string()), json::serialize(frame));
+    }
     // Called when a connection's write queue drains.
     void maybeStop() {
         if (!quitting_) return;
@@ -368,10 +392,13 @@ void Connection::start(http::request<http::string_body> request) {
 void Connection::read() {
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
         if (ec) return self->fail(ec, "read");
-        if (self->ws_.got_text() && !self->desktop_) {
+        if (self->ws_.got_text()) {
             std::string text = beast::buffers_to_string(self->buffer_.data());
             self->buffer_.consume(self->buffer_.size());
-            self->server_.fromPage(self->label_, text);
+            if (self->desktop_)
+                self->server_.fromDesktop(text);
+            else
+                self->server_.fromPage(self->label_, text);
         } else {
             self->buffer_.consume(self->buffer_.size());
         }

@@ -1,28 +1,60 @@
-// Draws the program's windows as frames on this one page. A frame's iframe is created once per open
-// window and never reloaded by later state changes: the page inside keeps running.
-import { TITLE_BAR_HEIGHT, frameUrl, initialPosition, type Point, type WindowState } from "./state";
+// Draws the program's windows as frames on this one page, with the decorations a desktop gives: title bar
+// buttons, raise on click and a strip of open windows. A frame's iframe is created once per open window and
+// never reloaded by later state changes: the page inside keeps running.
+import {
+  TITLE_BAR_HEIGHT,
+  WINDOW_STRIP_HEIGHT,
+  dialogCountOf,
+  frameUrl,
+  initialPosition,
+  type DecorationAction,
+  type Point,
+  type WindowState,
+} from "./state";
 
 interface Frame {
   box: HTMLDivElement;
   bar: HTMLDivElement;
   title: HTMLSpanElement;
+  buttons: Record<"minimize" | "maximize" | "close", HTMLButtonElement>;
   iframe: HTMLIFrameElement;
   position: Point;
   moved: boolean; // by the user: a centred frame then stays where it was put
+  dialogs: number; // dialogs open in the frame's page
   state: WindowState;
 }
 
 const TOP_LAYER = 100000;
+// A dialog stands above every window, always-on-top ones included, as a modal dialog of the desktop does.
+const DIALOG_LAYER = 2 * TOP_LAYER;
+const STRIP_LAYER = 3 * TOP_LAYER;
+
+/** Asks the program to do what a window manager's decoration does (close, minimise, restore...). */
+export type DecorationSender = (label: string, action: DecorationAction) => void;
 
 export class Desktop {
   private readonly frames = new Map<string, Frame>();
   private cascade = 0;
   private raise = 1; // z-order among ordinary frames; the last one clicked goes on top
 
+  private readonly strip: HTMLDivElement;
+
   constructor(
     private readonly root: HTMLElement,
     private readonly token: string,
-  ) {}
+    private readonly send: DecorationSender,
+  ) {
+    this.strip = document.createElement("div");
+    this.strip.className = "farnook-window-strip";
+    this.strip.setAttribute("role", "toolbar");
+    this.strip.setAttribute("aria-label", "Open windows");
+    this.strip.style.cssText =
+      `position:absolute;left:0;right:0;bottom:0;height:${WINDOW_STRIP_HEIGHT}px;z-index:${STRIP_LAYER};` +
+      "display:flex;gap:4px;align-items:center;padding:0 6px;box-sizing:border-box;overflow:hidden;" +
+      "background:#11151a;border-top:1px solid #3a4552;font:12px system-ui,sans-serif";
+    root.append(this.strip);
+    window.addEventListener("message", (event) => this.onPageMessage(event));
+  }
 
   update(windows: WindowState[]): void {
     const open = new Set(windows.map((w) => w.label));
@@ -37,6 +69,48 @@ export class Desktop {
       frame.state = w;
       this.layout(frame);
     }
+    this.drawStrip();
+  }
+
+  // A page in a frame says how many dialogs it has open (ui/src/host/dialogs.ts).
+  private onPageMessage(event: MessageEvent): void {
+    if (event.origin !== window.location.origin) return;
+    const count = dialogCountOf(event.data);
+    if (count === null) return;
+    for (const frame of this.frames.values()) {
+      if (frame.iframe.contentWindow !== event.source) continue;
+      frame.dialogs = count;
+      if (count > 0) this.bringToFront(frame);
+      this.layout(frame);
+    }
+  }
+
+  // One button per window the user can see or has minimised; hidden windows are the program's own.
+  private drawStrip(): void {
+    const shown = [...this.frames.values()].filter((f) => f.state.visible);
+    this.strip.style.display = shown.length > 0 ? "flex" : "none";
+    this.strip.replaceChildren(
+      ...shown.map((frame) => {
+        const w = frame.state;
+        const button = document.createElement("button");
+        button.type = "button";
+        button.dataset.label = w.label;
+        button.dataset.minimized = String(w.minimized);
+        button.textContent = w.title || w.label;
+        button.title = w.minimized ? `Restore ${w.title || w.label}` : w.title || w.label;
+        button.style.cssText =
+          "max-width:220px;height:24px;padding:0 10px;overflow:hidden;white-space:nowrap;text-overflow:ellipsis;" +
+          "border:1px solid #3a4552;border-radius:3px;cursor:pointer;font:inherit;" +
+          (w.minimized
+            ? "background:#1d2229;color:#9aa7b4;font-style:italic"
+            : "background:#2b3440;color:#e8edf2");
+        button.addEventListener("click", () => {
+          this.bringToFront(frame);
+          if (w.minimized) this.send(w.label, "show");
+        });
+        return button;
+      }),
+    );
   }
 
   private create(w: WindowState): Frame {
@@ -63,10 +137,16 @@ export class Desktop {
     bar.style.userSelect = "none";
     bar.style.touchAction = "none";
     const title = document.createElement("span");
+    title.style.flex = "1 1 auto";
     title.style.overflow = "hidden";
     title.style.whiteSpace = "nowrap";
     title.style.textOverflow = "ellipsis";
-    bar.append(title);
+    const buttons = {
+      minimize: this.decorationButton(w.label, "minimize", "Minimise", "\u2013"),
+      maximize: this.decorationButton(w.label, "maximize", "Maximise", "\u25a1"),
+      close: this.decorationButton(w.label, "close", "Close", "\u00d7"),
+    };
+    bar.append(title, buttons.minimize, buttons.maximize, buttons.close);
 
     const iframe = document.createElement("iframe");
     iframe.id = `window-${w.label}`;
@@ -87,20 +167,60 @@ export class Desktop {
       box,
       bar,
       title,
+      buttons,
       iframe,
       position: initialPosition(w, w.center ? 0 : this.cascade++, this.viewport()),
       moved: false,
+      dialogs: 0,
       state: w,
     };
-    iframe.addEventListener("load", () => this.applyZoom(frame));
+    iframe.addEventListener("load", () => {
+      this.applyZoom(frame);
+      this.raiseOnClickInside(frame);
+    });
     box.addEventListener("pointerdown", () => this.bringToFront(frame), true);
     this.enableDragging(frame);
     this.frames.set(w.label, frame);
     return frame;
   }
 
+  private decorationButton(
+    label: string,
+    action: DecorationAction,
+    name: string,
+    glyph: string,
+  ): HTMLButtonElement {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.className = "farnook-frame-button";
+    button.dataset.action = action;
+    button.setAttribute("aria-label", name);
+    button.title = name;
+    button.textContent = glyph;
+    button.style.cssText =
+      "flex:none;width:28px;height:22px;margin-left:2px;padding:0;border:0;border-radius:3px;cursor:pointer;" +
+      "background:transparent;color:inherit;font:15px/22px system-ui,sans-serif";
+    button.addEventListener("mouseenter", () => {
+      button.style.background = button.dataset.action === "close" ? "#c42b1c" : "#3e4a58";
+    });
+    button.addEventListener("mouseleave", () => (button.style.background = "transparent"));
+    // A press on a button is no start of a drag of the title bar.
+    button.addEventListener("pointerdown", (e) => e.stopPropagation());
+    button.addEventListener("click", () => this.send(label, button.dataset.action as DecorationAction));
+    return button;
+  }
+
+  // Clicks inside a frame's page never reach this document; the page is ours (same origin), so listen there.
+  private raiseOnClickInside(frame: Frame): void {
+    try {
+      frame.iframe.contentWindow?.addEventListener("pointerdown", () => this.bringToFront(frame), true);
+    } catch {
+      // Navigated elsewhere: nothing of ours to listen to.
+    }
+  }
+
   private viewport() {
-    return { width: window.innerWidth, height: window.innerHeight };
+    return { width: window.innerWidth, height: window.innerHeight - WINDOW_STRIP_HEIGHT };
   }
 
   private layout(frame: Frame): void {
@@ -109,18 +229,27 @@ export class Desktop {
     const filling = w.maximized || w.fullscreen;
     if (w.center && !frame.moved && !filling) frame.position = initialPosition(w, 0, this.viewport());
 
-    box.style.display = w.visible && !w.minimized ? "flex" : "none";
+    // A window with a dialog open shows, whatever its state: the dialog must be answerable.
+    box.style.display = (w.visible && !w.minimized) || frame.dialogs > 0 ? "flex" : "none";
+    box.dataset.dialogs = String(frame.dialogs);
     box.style.boxShadow = w.fullscreen ? "none" : "0 4px 18px rgba(0, 0, 0, 0.45)";
     const showBar = w.decorations && !w.fullscreen;
     bar.style.display = showBar ? "flex" : "none";
     bar.style.cursor = filling ? "default" : "move";
     title.textContent = w.title;
     iframe.title = w.title;
+    const { maximize } = frame.buttons;
+    maximize.style.display = w.resizable || w.maximized ? "" : "none";
+    maximize.dataset.action = w.maximized ? "unmaximize" : "maximize";
+    maximize.textContent = w.maximized ? "\u2750" : "\u25a1";
+    maximize.title = w.maximized ? "Restore" : "Maximise";
+    maximize.setAttribute("aria-label", maximize.title);
     if (filling) {
+      // Fullscreen covers the whole page; maximised leaves the strip of windows reachable.
       box.style.left = "0";
       box.style.top = "0";
       box.style.width = "100vw";
-      box.style.height = "100vh";
+      box.style.height = w.fullscreen ? "100vh" : `calc(100vh - ${WINDOW_STRIP_HEIGHT}px)`;
     } else {
       box.style.left = `${frame.position.left}px`;
       box.style.top = `${frame.position.top}px`;
@@ -133,7 +262,9 @@ export class Desktop {
 
   private applyLayer(frame: Frame): void {
     const z = Number(frame.box.dataset.z ?? "0");
-    frame.box.style.zIndex = String(frame.state.alwaysOnTop || frame.state.fullscreen ? TOP_LAYER + z : z);
+    const layer =
+      frame.dialogs > 0 ? DIALOG_LAYER : frame.state.alwaysOnTop || frame.state.fullscreen ? TOP_LAYER : 0;
+    frame.box.style.zIndex = String(layer + z);
   }
 
   private bringToFront(frame: Frame): void {

@@ -1,8 +1,12 @@
 // The browser backend's desktop: one page that shows every window of the program as a frame.
 import { Desktop } from "./frames";
-import { bridgeUrl, parseStateFrame } from "./state";
+import { bridgeUrl, decorationFrame, parseStateFrame } from "./state";
 
 const RECONNECT_MS = 2000;
+const NOT_REACHABLE_NOTICE =
+  "Korvane Farnook is not reachable; trying again... If it was started again, open the new address it printed.";
+const RESTARTED_NOTICE =
+  "Korvane Farnook was restarted: this address is no longer valid. Open the new address the program printed in its output.";
 
 function notice(root: HTMLElement, text: string | null): void {
   let box = document.getElementById("desktop-notice");
@@ -35,22 +39,47 @@ function start(): void {
     notice(root, "Open the address the program printed: it carries this run's access token.");
     return;
   }
-  const desktop = new Desktop(root, token);
+  let socket: WebSocket | null = null;
+  const desktop = new Desktop(root, token, (label, action) => {
+    if (socket?.readyState === WebSocket.OPEN) socket.send(decorationFrame(label, action));
+  });
 
   const connect = () => {
-    const socket = new WebSocket(bridgeUrl(window.location.host, token));
-    socket.addEventListener("open", () => notice(root, null));
-    socket.addEventListener("message", (e) => {
+    const current = new WebSocket(bridgeUrl(window.location.host, token));
+    socket = current;
+    let opened = false;
+    current.addEventListener("open", () => {
+      opened = true;
+      notice(root, null);
+    });
+    current.addEventListener("message", (e) => {
       if (typeof e.data !== "string") return;
       const windows = parseStateFrame(e.data);
       if (windows) desktop.update(windows);
     });
-    socket.addEventListener("close", () => {
-      notice(root, "Korvane Farnook is not reachable; trying again...");
-      window.setTimeout(connect, RECONNECT_MS);
+    current.addEventListener("close", () => {
+      void (async () => {
+        // Refused although the program answers: it was started again, with a new token (and perhaps port).
+        if (!opened && (await programAnswers())) {
+          notice(root, RESTARTED_NOTICE);
+          return;
+        }
+        notice(root, NOT_REACHABLE_NOTICE);
+        window.setTimeout(connect, RECONNECT_MS);
+      })();
     });
   };
   connect();
+}
+
+// Whether a program answers at this address; the pages themselves need no token.
+async function programAnswers(): Promise<boolean> {
+  try {
+    const response = await fetch("/desktop.html", { method: "HEAD", cache: "no-store" });
+    return response.ok;
+  } catch {
+    return false;
+  }
 }
 
 start();

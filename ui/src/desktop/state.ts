@@ -18,6 +18,18 @@ export interface WindowState {
 }
 
 export const TITLE_BAR_HEIGHT = 28;
+/** The strip of open windows along the bottom of the desktop page. */
+export const WINDOW_STRIP_HEIGHT = 32;
+
+/** What the desktop page may ask of a window: what its decorations and the strip of windows do. */
+export type DecorationAction = "show" | "minimize" | "maximize" | "unmaximize" | "close";
+
+/** The message a window's page posts to the desktop page while it shows dialogs (`{farnookDialogs: n}`). */
+export function dialogCountOf(data: unknown): number | null {
+  if (!isObject(data)) return null;
+  const n = data.farnookDialogs;
+  return typeof n === "number" && Number.isInteger(n) && n >= 0 ? n : null;
+}
 const CASCADE_START = 24;
 const CASCADE_STEP = 32;
 const CASCADE_SLOTS = 10;
@@ -90,6 +102,11 @@ export function initialPosition(
 
 export function frameUrl(label: string, token: string): string {
   return `/index.html?label=${encodeURIComponent(label)}&token=${encodeURIComponent(token)}`;
+}
+
+/** A request of the desktop page (no id: it waits for no answer; the next `window.state` shows the result). */
+export function decorationFrame(label: string, action: DecorationAction): string {
+  return JSON.stringify({ v: PROTOCOL_VERSION, op: "window.op", label, action });
 }
 
 export function bridgeUrl(host: string, token: string): string {

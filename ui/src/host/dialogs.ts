@@ -35,6 +35,18 @@ export async function message(text: string, options: MessageOptions = {}): Promi
 }
 
 let dialogCount = 0;
+let openDialogs = 0;
+
+// In the browser backend a window is a frame of the desktop page, which must lift it above every other window
+// while it shows a dialog (ui/src/desktop/frames.ts).
+function tellDesktop(): void {
+  if (window.parent === window) return;
+  try {
+    window.parent.postMessage({ farnookDialogs: openDialogs }, window.location.origin);
+  } catch {
+    // The desktop page is gone: there is nothing to lift.
+  }
+}
 
 // Draws a modal dialog over the page; resolves with the index of the button clicked. Escape counts as the
 // last button (Cancel, or Ok for a message).
@@ -69,7 +81,10 @@ function pageDialog(text: string, title: string, type: DialogType, buttons: stri
     const row = document.createElement("div");
     row.className = "host-dialog-buttons";
     const finish = (index: number) => {
+      if (!overlay.isConnected) return;
       overlay.remove();
+      openDialogs -= 1;
+      tellDesktop();
       document.removeEventListener("keydown", onKey, true);
       resolve(index);
     };
@@ -90,6 +105,8 @@ function pageDialog(text: string, title: string, type: DialogType, buttons: stri
     dialog.append(row);
     overlay.append(dialog);
     document.body.append(overlay);
+    openDialogs += 1;
+    tellDesktop();
     document.addEventListener("keydown", onKey, true);
     elements[0]?.focus();
   });
