@@ -62,6 +62,10 @@ test("close, minimise and restore from the title bar; a click inside raises; the
   await page.mouse.click(a.left + 12, a.top + 40);
   await until("e2e-alpha", async (s) => s.z > (await frameState("e2e-beta")).z, "Alpha raised by a click");
   assert.equal(await alpha.evaluate(() => document.readyState), "complete");
+  // A window opened now opens in front of the one just clicked.
+  await open("e2e-gamma", { title: "Gamma", width: 200, height: 120 });
+  await until("e2e-gamma", async (s) => s.z > (await frameState("e2e-alpha")).z, "Gamma opened in front");
+  assert.equal((await call({ op: "window.op", label: "e2e-gamma", action: "close" })).ok, null);
 
   await button("e2e-alpha", "Minimise").click();
   await until("e2e-alpha", (s) => !s.shown, "Alpha minimised");

@@ -122,6 +122,8 @@ export class Desktop {
     box.style.flexDirection = "column";
     box.style.background = "#fff";
     box.style.boxShadow = "0 4px 18px rgba(0, 0, 0, 0.45)";
+    // The pages are dark, as is the desktop behind them: an edge tells one window from what lies under it.
+    box.style.outline = "1px solid #56626f";
 
     const bar = document.createElement("div");
     bar.className = "farnook-title-bar";
@@ -181,6 +183,8 @@ export class Desktop {
     box.addEventListener("pointerdown", () => this.bringToFront(frame), true);
     this.enableDragging(frame);
     this.frames.set(w.label, frame);
+    // A window opens in front of those already open, as on a desktop.
+    this.bringToFront(frame);
     return frame;
   }
 
@@ -233,6 +237,7 @@ export class Desktop {
     box.style.display = (w.visible && !w.minimized) || frame.dialogs > 0 ? "flex" : "none";
     box.dataset.dialogs = String(frame.dialogs);
     box.style.boxShadow = w.fullscreen ? "none" : "0 4px 18px rgba(0, 0, 0, 0.45)";
+    box.style.outlineStyle = filling ? "none" : "solid";
     const showBar = w.decorations && !w.fullscreen;
     bar.style.display = showBar ? "flex" : "none";
     bar.style.cursor = filling ? "default" : "move";
