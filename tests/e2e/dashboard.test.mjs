@@ -202,3 +202,34 @@ test("Receive → Receive Network → TestNet #2 restarts the feed on that netwo
     "a record after the switch",
   );
 });
+
+test("Metric shows converted numbers under the Metric units, and English the received ones again", async () => {
+  const unit = (name) => dashboard.getByRole("radio", { name });
+  await unit("Metric").click();
+  const record = {
+    ...model.step(1),
+    measured_depth: 8452.456,
+    hook_load: 231.4,
+    total_pit_volume: 905.5,
+    mud_density_in: 10.2,
+    mud_temperature_in: 96.3,
+  };
+  // ft → m in the header, klb → kdn and bbl → m³ in the strip (the unit tests hold every other pair).
+  await publishUntilShown(
+    record,
+    {
+      measured_depth: "2576.31",
+      hook_load: "102.93",
+      total_pit_volume: "143.96",
+    },
+    "the Metric readouts",
+  );
+  assert.match(await dashboard.locator('[data-box="hook_load"]').innerText(), /102\.93\s*kdn/);
+  assert.match(await dashboard.getByText("HoleDepth (m)").innerText(), /HoleDepth \(m\)/);
+  await unit("English").click();
+  await publishUntilShown(
+    record,
+    { measured_depth: "8452.46", hook_load: "231.4", total_pit_volume: "905.5" },
+    "the English readouts",
+  );
+});
