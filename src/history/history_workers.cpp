@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bridge/columns.h"
+#include "bus/bus_values.h"
 #include "common/js_date.h"
 #include "common/js_number.h"
 #include "common/log.h"
@@ -54,11 +55,6 @@ bool downSample(const json::value& data) {
     return true;
 }
 
-json::value number(double d) {
-    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9e15) return static_cast<std::int64_t>(d);
-    return d;
-}
-
 void postMarkers(workers::WorkerContext& context, bus::MemberId endpoint,
                  const std::filesystem::path& profile, const store::TimeRange& range) {
     store::DepthMarkerStore markers(profile);
@@ -82,8 +78,8 @@ json::object depthMarkerResult(const std::vector<store::StoredRecord>& markers) 
     for (const auto& m : markers) {
         auto x = js::toDate(m.if_contains("timestamp"));
         double y = js::toNumber(m.if_contains("measured_depth"));
-        points.push_back(
-            json::object{{"x", x ? number(*x) : json::value(nullptr)}, {"y", number(std::isnan(y) ? 0 : y)}});
+        points.push_back(json::object{{"x", x ? bus::dateValue(*x) : json::value(nullptr)},
+                                      {"y", bus::numberValue(std::isnan(y) ? 0 : y)}});
     }
     return {{"action", "depth_marker"}, {"data", std::move(points)}};
 }
@@ -146,6 +142,17 @@ void DepthMarkerWorker::message(workers::WorkerContext& context, const json::val
     } catch (const std::exception& e) {
         log::error("depth_marker_worker", std::string("depth marker request failed: ") + e.what());
     }
+}
+
+void CommentsWorker::message(workers::WorkerContext& context, const json::value& data) {
+    const auto* request = data.if_object();
+    const auto* well = request ? request->if_contains("wellid") : nullptr;
+    if (!well) throw store::StoreError("a comments request without wellid");
+    // Opened per request: the comments view reads once, and the database is small.
+    store::CommentStore comments(context.profile());
+    json::array out;
+    for (auto& comment : comments.forWell(*well)) out.push_back(std::move(comment));
+    context.postToPage(std::move(out));
 }
 
 void ClearDataWorker::start(workers::WorkerContext& context) {

@@ -1,6 +1,6 @@
 #pragma once
-// The workers that read the local databases for the charts ("history", "depth_marker") and the one that
-// clears the recorded records ("clear_data").
+// The workers that read the local databases for the charts ("history", "depth_marker"), the one that reads
+// a well's comments ("comments") and the one that clears the recorded records ("clear_data").
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 #include <memory>
@@ -39,6 +39,13 @@ public:
 
 private:
     bus::MemberId markers_ = 0;
+};
+
+// Answers {wellid} with the stored comments of that well, as an array of comment records (any order).
+// A database that cannot be opened is reported to the page as an error.
+class CommentsWorker final : public workers::Worker {
+public:
+    void message(workers::WorkerContext& context, const boost::json::value& data) override;
 };
 
 class ClearDataWorker final : public workers::Worker {

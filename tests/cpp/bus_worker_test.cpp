@@ -7,10 +7,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 
 #include "bus/bus_hub.h"
+#include "bus/bus_values.h"
 #include "workers/worker.h"
 #include "workers/worker_runtime.h"
 
@@ -118,6 +120,33 @@ TEST(BusHub, PostWithoutListenersAndLateJoinersSeeNothing) {
     EXPECT_EQ(late.size(), 0u);  // no history
     hub.postFromPage("dashboard", "comments", json::object{{"action", "annotation_added"}});
     EXPECT_EQ(late.size(), 1u);
+}
+
+// What a worker writes for the values JSON lacks; the page reads these tags (tests/ui/bus.test.ts).
+TEST(BusValues, WorkersWriteDatesAndEveryDoubleAsThePageReadsThem) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        json::value written;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a date", bus::dateValue(1765807200000.0), R"({"$date":1765807200000})"},
+        {"a date with a fraction of a ms", bus::dateValue(0.5), R"({"$date":5E-1})"},
+        {"no date", bus::dateValue(std::nullopt), R"({"$date":null})"},
+        {"a time that is not finite", bus::dateValue(inf), R"({"$date":null})"},
+        {"NaN", bus::numberValue(std::nan("")), R"({"$number":"NaN"})"},
+        {"infinity", bus::numberValue(inf), R"({"$number":"Infinity"})"},
+        {"minus infinity", bus::numberValue(-inf), R"({"$number":"-Infinity"})"},
+        {"minus zero", bus::numberValue(-0.0), R"({"$number":"-0"})"},
+        {"zero", bus::numberValue(0.0), "0"},
+        {"a whole number", bus::numberValue(-999.0), "-999"},
+        {"a fraction", bus::numberValue(-999.25), "-9.9925E2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.written, json::parse(c.text));
+    }
 }
 
 TEST(BusHub, LeavingStopsDelivery) {

@@ -97,7 +97,7 @@ TEST_F(WorkersTest, HistoryPostsMarkersThenTheArraysInOrder) {
     EXPECT_EQ(bus.items[0].at("channel").as_string(), "depth_marker");
     const auto& markers = bus.items[0].at("data").as_object();
     EXPECT_EQ(markers.at("action").as_string(), "depth_marker");
-    EXPECT_EQ(markers.at("data"), json::parse(R"([{"x":1765792801000,"y":-999.3}])"));
+    EXPECT_EQ(markers.at("data"), json::parse(R"([{"x":{"$date":1765792801000},"y":-999.3}])"));
 
     EXPECT_EQ(bus.items[1].at("channel").as_string(), "chart_one_old");
     auto result = bridge::findColumnSet(bus.items[1].at("data"));
@@ -170,6 +170,26 @@ TEST_F(WorkersTest, ClearingRemovesRecordsOnlyAndAnswersDone) {
     ASSERT_TRUE(bus.waitFor(2));
     EXPECT_EQ(bus.items[0].at("channel").as_string(), "depth_marker");
     EXPECT_EQ(bus.items[1].at("channel").as_string(), "global_channel");
+}
+
+TEST_F(WorkersTest, CommentsAnswerTheStoredCommentsOfOneWellOnly) {
+    store::CommentStore stored(profile);
+    ASSERT_TRUE(stored.insert(
+        obj(R"({"id":"a","well_id":"W","comment":"<b>gas</b>","time":"2025-12-15T10:00:00.000Z"})")));
+    ASSERT_TRUE(stored.insert(obj(R"({"id":"b","well_id":"W","comment":"trip","measured_depth":1200})")));
+    ASSERT_TRUE(stored.insert(obj(R"({"id":"c","well_id":"other","comment":"not this well"})")));
+    ASSERT_TRUE(stored.insert(obj(R"({"id":"d","well_id":7,"comment":"a number id is another well"})")));
+    auto id = start("comments");
+    runtime->post("dashboard", id, json::object{{"wellid", "W"}});
+    runtime->post("dashboard", id, json::object{{"wellid", "none"}});
+    runtime->post("dashboard", id, json::object{});
+    ASSERT_TRUE(page.waitFor(3));
+    const auto& first = page.items[0].at("payload").at("data").as_array();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].at("comment"), json::value("<b>gas</b>"));  // as stored
+    EXPECT_EQ(first[1].at("measured_depth"), json::value(1200));
+    EXPECT_EQ(page.items[1].at("payload").at("data"), json::array{});
+    EXPECT_EQ(page.items[2].at("event").as_string(), "worker.error");
 }
 
 // The history worker keeps its connection, with the file mapped, between requests: what other connections

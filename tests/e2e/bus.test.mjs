@@ -3,7 +3,8 @@ import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { connectBridge, startFarnook, waitFor } from "./farnook.mjs";
+import { connectBridge, launchChromium, startFarnook, waitFor } from "./farnook.mjs";
+import { openHostPage } from "./hostPage.mjs";
 
 let run;
 before(async () => {
@@ -124,4 +125,52 @@ test("a page that starts again ends what the page before it left running", async
   assert.equal(busFrames(dashboard, "zone_channel").length, 0);
   dashboard.close();
   other.close();
+});
+
+test("between two real windows a message keeps its dates, special numbers, undefined members and typed arrays", async () => {
+  const browser = await launchChromium();
+  try {
+    const gotoPage = await openHostPage(browser, run, "goto");
+    const dashboardPage = await openHostPage(browser, run, "dashboard");
+    // Each page describes what it has in its own terms; the two descriptions must be the same.
+    const describe = `(m) => {
+      const kind = (v) =>
+        v instanceof Date ? ["Date", v.getTime()]
+        : ArrayBuffer.isView(v) ? [v.constructor.name, Array.from(v, (x) => (typeof x === "bigint" ? String(x) : Object.is(x, -0) ? "-0" : String(x)))]
+        : v instanceof Map ? ["Map", [...v].map(([k, x]) => [kind(k), kind(x)])]
+        : typeof v === "number" ? ["number", Object.is(v, -0) ? "-0" : String(v)]
+        : v === undefined ? ["undefined"]
+        : Array.isArray(v) ? ["array", v.map(kind)]
+        : v && typeof v === "object" ? ["object", Object.keys(v).map((k) => [k, kind(v[k])])]
+        : [typeof v, v];
+      return kind(m);
+    }`;
+    const message = `({
+      action: "go_to_date_time",
+      data: new Date(Date.UTC(2026, 11, 15, 14)),
+      numbers: [NaN, Infinity, -Infinity, -0, 0.1],
+      gap: undefined,
+      nested: { stillThere: undefined, $date: "text, not a tag" },
+      f64: new Float64Array([1.5, NaN, -0]),
+      u8: new Uint8Array([0, 255]),
+      big: new BigInt64Array([-5n]),
+      map: new Map([["at", new Date(0)]]),
+    })`;
+    await dashboardPage.evaluate(() => {
+      globalThis.heard = [];
+      new globalThis.farnookHost.BusEndpoint("goto_channel").onmessage = (e) => globalThis.heard.push(e.data);
+    });
+    // The listen request and the post travel on different connections: post until the first arrives.
+    await gotoPage.evaluate(`globalThis.poster = new globalThis.farnookHost.BusEndpoint("goto_channel")`);
+    await waitFor(async () => {
+      await gotoPage.evaluate(`globalThis.poster.postMessage(${message})`);
+      return dashboardPage.evaluate(() => globalThis.heard.length > 0);
+    }, "the post in the dashboard page");
+    const received = await dashboardPage.evaluate(`(${describe})(globalThis.heard[0])`);
+    const sent = await gotoPage.evaluate(`(${describe})(${message})`);
+    assert.deepEqual(received, sent);
+    assert.deepEqual(received[1][1], ["data", ["Date", Date.UTC(2026, 11, 15, 14)]]);
+  } finally {
+    await browser.close();
+  }
 });

@@ -9,9 +9,9 @@ import {
   startWorker,
 } from "../../ui/src/host";
 import { FakeTransport } from "./fakeTransport";
+import { flushBus } from "./flushBus";
 
 let host: FakeTransport;
-const settle = () => new Promise((r) => setTimeout(r, 5));
 
 beforeEach(() => {
   host = new FakeTransport();
@@ -39,7 +39,7 @@ describe("bus endpoints in one window", () => {
     record.data.hook_load = 2; // the poster clears or changes it right after posting
     poster.postMessage({ action: "n", data: 3 });
     expect(heard).toEqual([]); // not yet: delivery is asynchronous
-    await settle();
+    await flushBus();
     expect(heard).toEqual([
       { action: "well_data", data: { hook_load: 1 } },
       { action: "n", data: 3 },
@@ -64,7 +64,7 @@ describe("bus endpoints in one window", () => {
     firstEndpoint("dashboard_channel").postMessage({
       action: "wits_connected",
     });
-    await settle();
+    await flushBus();
     expect(heard).toEqual([{ action: "wits_connected" }]);
     // each name is listened on once in the process, however many endpoints it has here
     const listens = host.sent.filter((f) => f.op === "bus.listen").map((f) => f.channel);
@@ -80,7 +80,7 @@ describe("bus endpoints in one window", () => {
       data: { action: "go_to_date_time", data: 5 },
     });
     host.event("bus", { channel: "nobody_here", data: 1 });
-    await settle();
+    await flushBus();
     expect(a).toEqual([{ action: "go_to_date_time", data: 5 }]);
     expect(b).toEqual(a);
   });
@@ -91,7 +91,7 @@ describe("bus endpoints in one window", () => {
     const heard = received(b);
     b.close();
     a.postMessage("x");
-    await settle();
+    await flushBus();
     expect(heard).toEqual([]);
     expect(host.sent.filter((f) => f.op === "bus.unlisten")).toEqual([]);
     a.close();
@@ -107,7 +107,7 @@ describe("bus endpoints in one window", () => {
     };
     const good = received(new BusEndpoint("zone_channel"));
     poster.postMessage({ action: "zone_indicator", value: "Gas Zone" });
-    await settle();
+    await flushBus();
     expect(good).toHaveLength(1);
   });
 });
@@ -121,7 +121,7 @@ describe("native workers", () => {
     expect(start.kind).toBe("kick_monitor");
     expect(host.sent.filter((f) => f.op === "worker.post")).toEqual([]);
     host.reply(start.id, 7);
-    await settle();
+    await flushBus();
     worker.postMessage({ data: { n: 3 } });
     const posts = host.sent.filter((f) => f.op === "worker.post");
     expect(posts.map((f) => [f.worker, (f.data as { data: { n: number } }).data.n])).toEqual([
@@ -138,7 +138,7 @@ describe("native workers", () => {
     worker.onmessage = (e) => messages.push(e.data);
     worker.onerror = (e) => errors.push(e.message);
     host.reply(host.sent[0].id, 3);
-    await settle();
+    await flushBus();
     host.event("worker.message", { worker: 3, data: "mine" });
     host.event("worker.message", { worker: 4, data: "not mine" });
     host.event("worker.error", { worker: 3, message: "database locked" });
@@ -154,7 +154,122 @@ describe("native workers", () => {
     const errors: string[] = [];
     worker.onerror = (e) => errors.push(e.message);
     host.fail(host.sent[0].id, "unknown worker kind: nonsense");
-    await settle();
+    await flushBus();
     expect(errors).toEqual(["unknown worker kind: nonsense"]);
+  });
+});
+
+// What another window posts crosses the process as JSON text (the fake process parses every frame), so each
+// case goes out through one page's post and comes back in as the process would deliver it.
+async function acrossWindows(message: unknown): Promise<unknown> {
+  new BusEndpoint("goto_channel").postMessage(message);
+  const post = host.sent.filter((f) => f.op === "bus.post").at(-1)!;
+  const heard = received(new BusEndpoint("goto_channel"));
+  host.event("bus", { channel: "goto_channel", data: post.data });
+  await flushBus();
+  return heard.at(-1);
+}
+
+const sparse = [1, , 3]; // eslint-disable-line no-sparse-arrays
+const VALUES: Array<[string, unknown]> = [
+  ["a date", { action: "go_to_date_time", data: new Date("2026-12-15T14:00:00.000Z") }],
+  ["an invalid date", new Date(NaN)],
+  ["NaN, infinities and -0", { values: [NaN, Infinity, -Infinity, -0, 0, 5e-324, Number.MAX_VALUE] }],
+  ["undefined members", { a: undefined, b: [undefined, null], c: { d: undefined } }],
+  [
+    "typed arrays of every kind",
+    {
+      f64: new Float64Array([1.5, NaN, -0, Infinity]),
+      f32: new Float32Array([0.1, -2]),
+      i8: new Int8Array([-128, 127]),
+      u8: new Uint8Array([0, 255]),
+      clamped: new Uint8ClampedArray([3]),
+      i16: new Int16Array([-32768]),
+      u16: new Uint16Array([65535]),
+      i32: new Int32Array([-1]),
+      u32: new Uint32Array([4294967295]),
+      big: new BigInt64Array([-(2n ** 63n)]),
+      ubig: new BigUint64Array([2n ** 64n - 1n]),
+      empty: new Float64Array(0),
+    },
+  ],
+  [
+    "array buffers and data views",
+    { buffer: new Uint8Array([1, 2, 3]).buffer, view: new DataView(new ArrayBuffer(4)) },
+  ],
+  ["big integers", { n: 12345678901234567890n, m: -1n }],
+  [
+    "maps and sets",
+    {
+      m: new Map<unknown, unknown>([
+        ["k", new Date(0)],
+        [1, NaN],
+      ]),
+      s: new Set([1, "a", undefined]),
+    },
+  ],
+  ["regular expressions and errors", { r: /a+b/gi, e: new TypeError("bad value") }],
+  [
+    "objects whose only member begins with $",
+    { $date: 5, nested: { $ref: 0 }, $two: 1, three: { $columns: "x" } },
+  ],
+  ["a member named __proto__", JSON.parse('{"__proto__": {"polluted": true}, "ok": 1}')],
+  ["plain JSON", { action: "well_data", data: { hook_load: 12.5, names: ["a", "b"], on: true, none: null } }],
+  ["text, numbers and null alone", "annotation"],
+  ["a sparse array", sparse],
+];
+
+describe("messages from another window arrive as a post from the same window would", () => {
+  it.each(VALUES)("%s", async (_name, message) => {
+    const got = await acrossWindows(message);
+    // The original, not structuredClone(message): under jsdom that would make arrays of another realm.
+    expect(got).toStrictEqual(message);
+    expect(({} as Record<string, unknown>).polluted).toBeUndefined();
+  });
+
+  it("keep shared and circular references", async () => {
+    const shared = { depth: 1200 };
+    const loop: Record<string, unknown> = { name: "loop" };
+    loop.self = loop;
+    const got = (await acrossWindows({ a: shared, b: shared, loop, list: [shared] })) as {
+      a: object;
+      b: object;
+      list: object[];
+      loop: { self: unknown };
+    };
+    expect(got.a).toBe(got.b);
+    expect(got.list[0]).toBe(got.a);
+    expect(got.loop.self).toBe(got.loop);
+  });
+
+  it("refuse what structuredClone refuses, at the post", () => {
+    const endpoint = new BusEndpoint("goto_channel");
+    expect(() => endpoint.postMessage({ f: () => 1 })).toThrow(/could not be cloned/);
+    expect(() => endpoint.postMessage(Symbol("s"))).toThrow(/could not be cloned/);
+  });
+});
+
+// Native workers write JSON; these are the forms they use (docs/bridge.md, "Bus values").
+const FROM_WORKERS: Array<[string, unknown, unknown]> = [
+  ["a date as milliseconds", { x: { $date: 1765807200000 } }, { x: new Date(1765807200000) }],
+  ["no date", { $date: null }, new Date(NaN)],
+  ["named numbers", [{ $number: "NaN" }, { $number: "-0" }, { $number: "Infinity" }], [NaN, -0, Infinity]],
+  ["plain JSON as it is", { action: "refresh_comments", data: "" }, { action: "refresh_comments", data: "" }],
+  ["an unknown tag as the object it is", { $future: [1] }, { $future: [1] }],
+  ["a malformed tag as the object it is", { $number: "lots" }, { $number: "lots" }],
+  [
+    "bytes that are not base64",
+    { $bytes: { type: "Uint8Array", base64: "@@" } },
+    { $bytes: { type: "Uint8Array", base64: "@@" } },
+  ],
+  ["a reference to nothing", { a: { $ref: 9 } }, { a: { $ref: 9 } }],
+];
+
+describe("messages from native workers", () => {
+  it.each(FROM_WORKERS)("read %s", async (_name, wire, expected) => {
+    const heard = received(new BusEndpoint("depth_marker"));
+    host.event("bus", { channel: "depth_marker", data: wire });
+    await flushBus();
+    expect(heard).toStrictEqual([expected]);
   });
 });

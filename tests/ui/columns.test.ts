@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BusEndpoint, closeAllEndpoints, listen, setTransport } from "../../ui/src/host";
 import { ColumnSet, base64Bytes, readColumnSet } from "../../ui/src/host/columns";
 import { FakeTransport } from "./fakeTransport";
+import { flushBus } from "./flushBus";
 
 // Column sets as the process sends them (docs/bridge.md): time column first, then one column per name.
 const TIME = [1765792800000, NaN, 1765792802000];
@@ -90,7 +91,7 @@ describe("column sets from the process", () => {
     a.onmessage = (e) => got.push(e.data as ColumnSet);
     b.onmessage = (e) => got.push(e.data as ColumnSet);
     host.onFrame(binaryEvent());
-    await new Promise((r) => setTimeout(r, 5));
+    await flushBus();
     expect(got).toHaveLength(2);
     got[0].column("hook_load_array")![0] = 7;
     got[0].time[0] = 0;

@@ -2,6 +2,7 @@
 // Endpoints of one name in this page hear each other without the process; the process carries a post to
 // every other window and worker, and a delivery from it to every endpoint of that name in this page.
 import { bridgeGeneration, listen, notify, request } from "./bridge";
+import { fromWire, toWire } from "./busValues";
 import { ColumnSet } from "./columns";
 
 type Listener = (event: MessageEvent) => void;
@@ -38,6 +39,14 @@ function schedule(task: () => void): void {
   wake.postMessage(null);
 }
 
+/** Resolves once every delivery queued so far, and every delivery those deliveries queued, has run. */
+export function deliveriesDone(): Promise<void> {
+  return new Promise((resolve) => {
+    const check = () => (queue.length === 0 ? resolve() : schedule(check));
+    schedule(check);
+  });
+}
+
 // `owned`: the message is this page's alone (it came from the process), so the last receiver may keep it.
 function deliverLocally(name: string, message: unknown, except: BusEndpoint | null, owned = false): void {
   const receivers = [...(endpointsByName.get(name) ?? [])].filter((e) => e !== except);
@@ -52,7 +61,7 @@ function ensureHubListener(): void {
   hubListening = bridgeGeneration();
   listen<{ channel: string; data: unknown }>("bus", (payload) => {
     if (payload && typeof payload.channel === "string")
-      deliverLocally(payload.channel, payload.data, null, true);
+      deliverLocally(payload.channel, fromWire(payload.data), null, true);
   });
 }
 
@@ -77,7 +86,7 @@ export class BusEndpoint {
     if (this.closed) throw new DOMException("BroadcastChannel is closed.", "InvalidStateError");
     const data = copy(message); // a later change by the poster reaches nobody
     deliverLocally(this.name, data, this);
-    notify("bus.post", { channel: this.name, data });
+    notify("bus.post", { channel: this.name, data: toWire(data) });
   }
 
   addEventListener(type: string, listener: Listener): void {

@@ -25,7 +25,7 @@ export {
   secondEndpoint,
 } from "./bus";
 export { NativeWorker, startWorker } from "./workers";
-export { recordWellRecordNative } from "./records";
+export { readWellComments, recordWellRecordNative } from "./records";
 export { httpRequest } from "./http";
 export type { HttpRequest, HttpResponse } from "./http";
 export { ColumnSet } from "./columns";

@@ -25,13 +25,14 @@ import { useChartConfigStore } from "../../../../ui/src/charts/chartConfigStore"
 import { windowFeedDispatcher } from "../../../../ui/src/feed/windowFeed";
 import { DISCONNECTED_NOTICE } from "../../../../ui/src/dashboard/liveStatus";
 import { FakeTransport } from "../../fakeTransport";
+import { flushBus } from "../../flushBus";
 import { RECORD } from "./harness";
 
 const readout = (name: string) => document.querySelector(`[data-readout="${name}"]`);
 const text = (name: string) => readout(name)?.textContent;
 
-// Bus delivery is asynchronous (a zero timeout); let it run.
-const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 5)));
+// Bus delivery is asynchronous: wait until it has reached the screens.
+const settle = () => act(() => flushBus());
 
 function Dashboard() {
   return (

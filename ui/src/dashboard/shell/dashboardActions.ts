@@ -4,6 +4,7 @@ import {
   confirm,
   createWindow,
   currentWindow,
+  getWindow,
   firstEndpoint,
   invoke,
   message,
@@ -118,14 +119,20 @@ export const minimizeDashboard = () => void currentWindow().minimize().catch(log
 export const maximizeDashboard = () => void currentWindow().maximize().catch(logFailure("maximize"));
 export const reload = () => reloadDashboard();
 
-// The small windows the dashboard opens: fixed size, then made non-resizable and not full screen.
+// The small windows the dashboard opens: fixed size, then made non-resizable and not full screen. A second
+// click while one is open brings it forward.
 function openFixedWindow(label: string, options: WindowOptions): void {
   const opening = createWindow(label, { url: "./../../index.html", center: true, ...options });
   opening.onCreated((w) => {
     w.setResizable(false).catch(logFailure(`${label}: resizable`));
     w.setFullscreen(false).catch(logFailure(`${label}: full screen`));
   });
-  opening.onFailed(logFailure(`open ${label}`));
+  opening.onFailed((error) => {
+    if (!/already exists/.test(error)) return logFailure(`open ${label}`)(error);
+    getWindow(label)
+      .show()
+      .catch(logFailure(`show ${label}`));
+  });
 }
 
 export const openAbout = () =>
