@@ -1,6 +1,5 @@
 #include "common/json_text.h"
 
-#include <boost/json/error.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/system/system_error.hpp>
 #include <charconv>
@@ -82,10 +81,16 @@ std::string replaceLoneSurrogates(std::string_view text) {
     return out;
 }
 
-bool isSurrogateError(const boost::system::error_code& ec) {
-    return ec == boost::json::error::illegal_leading_surrogate ||
-           ec == boost::json::error::illegal_trailing_surrogate ||
-           ec == boost::json::error::expected_utf16_escape;
+// Whether the text holds a `\u` escape of a surrogate, paired or not. Boost reports a lone one in more than
+// one way ("syntax error" among them), so a failed parse is tried again whenever this holds.
+bool hasSurrogateEscape(std::string_view text) {
+    for (std::size_t i = text.find("\\u"); i != std::string_view::npos; i = text.find("\\u", i + 2)) {
+        if (i + 3 < text.size() && (text[i + 2] == 'd' || text[i + 2] == 'D')) {
+            const char c = text[i + 3];
+            if ((c >= '8' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) return true;
+        }
+    }
+    return false;
 }
 
 void appendString(std::string& out, std::string_view s) {
@@ -149,7 +154,7 @@ boost::json::value parse(std::string_view text, boost::system::error_code& ec) {
     options.max_depth = kMaxDepth;
     boost::json::value v = boost::json::parse(text, ec, {}, options);
     // Rare: only text that holds a lone surrogate pays for a second pass.
-    if (ec && isSurrogateError(ec)) {
+    if (ec && hasSurrogateEscape(text)) {
         ec.clear();
         v = boost::json::parse(replaceLoneSurrogates(text), ec, {}, options);
     }

@@ -471,6 +471,8 @@ TEST_F(GtkWindowsTest, PagesNeverLeaveTheAppNorOpenWindowsOfTheirOwn) {
     WebKitWebView* view = loadedView("w");
     ASSERT_TRUE(view);
     const std::size_t windowsBefore = toplevelCount();
+    // No popup blocker in the way: what stops a page's own window must be the backend.
+    webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view), TRUE);
 
     struct Case {
         const char* name;
@@ -489,8 +491,10 @@ TEST_F(GtkWindowsTest, PagesNeverLeaveTheAppNorOpenWindowsOfTheirOwn) {
         {"data", "location.href = \"" + data + "\"", "data:"},
         {"frame",
          "const i = document.createElement('iframe'); i.src = '" + file + "'; document.body.append(i)", file},
-        {"new window", "window.open('" + file + "')", file},
-        {"new app window", "window.open('/index.html')", "farnook://app/index.html"},
+        {"link to a new window",
+         "const a = document.createElement('a'); a.href = '/index.html'; "
+         "a.target = '_blank'; document.body.append(a); a.click()",
+         "farnook://app/index.html"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -500,6 +504,12 @@ TEST_F(GtkWindowsTest, PagesNeverLeaveTheAppNorOpenWindowsOfTheirOwn) {
         // The page is still there and still ours.
         eval(view, "window.webkit.messageHandlers.farnook.postMessage('T:' + location.href); 0");
         EXPECT_EQ(nextMessage(), "w farnook://app/index.html");
+    }
+    // A script's own window: refused at once.
+    for (const std::string& url : {file, std::string("/index.html")}) {
+        eval(view, "window.webkit.messageHandlers.farnook.postMessage('T:' + (window.open('" + url +
+                       "') === null)); 0");
+        EXPECT_EQ(nextMessage(), "w true") << url;
     }
     ASSERT_TRUE(runUntil([&] { return !webkit_web_view_is_loading(view); }));
     EXPECT_STREQ(webkit_web_view_get_uri(view), "farnook://app/index.html");

@@ -288,13 +288,11 @@ TEST_F(CommandsFixture, TheAddonIsFoundAndStartedFromTheSettingsFile) {
     TempFolder config;
     fs::create_directories(config.path / "addon");
     // Writes its arguments, one a line, where it starts.
-    std::ofstream(config.path / "addon" / "service.sh") << "#!/bin/sh
-                                                           "
-                                                           "for a in \"$@\"; do echo \"$a\"; done > args.tmp
-                                                           "
-                                                           "mv args.tmp args.txt
-                                                           ";
-        chmod((config.path / "addon" / "service.sh").c_str(), 0755);
+    std::ofstream(config.path / "addon" / "service.sh")
+        << "#!/bin/sh\n"
+           "for a in \"$@\"; do echo \"$a\"; done > args.tmp\n"
+           "mv args.tmp args.txt\n";
+    chmod((config.path / "addon" / "service.sh").c_str(), 0755);
     const fs::path file = config.path / "feed.toml";
     std::ofstream(file) << "[feed]\npassphrase = \"x\"\n[addon]\nprogram = \"addon/service.sh\"\n"
                            "arguments = [\"--port\", \"3006\", \"two words\", \"$HOME;x\"]\n";
@@ -302,7 +300,7 @@ TEST_F(CommandsFixture, TheAddonIsFoundAndStartedFromTheSettingsFile) {
 
     CommandResult where = call("addon_program", {}, "main", &configured);
     ASSERT_FALSE(where.error) << *where.error;
-    EXPECT_EQ(where.value.at("program"), (config.path / "addon" / "service.sh").string());
+    EXPECT_EQ(where.value.at("program"), boost::json::value((config.path / "addon" / "service.sh").string()));
     EXPECT_EQ(where.value.at("arguments"), (boost::json::array{"--port", "3006", "two words", "$HOME;x"}));
 
     CommandResult started = call("start_addon", {}, "main", &configured);

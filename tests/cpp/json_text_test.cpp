@@ -51,8 +51,9 @@ TEST(JsText, NumbersBecomeTextInJavaScriptsForm) {
         EXPECT_EQ(numberToString(c.x), c.text);
         // String(v) of a parsed value, and the same number inside JSON text.
         EXPECT_EQ(farnook::js::toString(json::value(c.x)), c.text);
-        if (std::isfinite(c.x))
+        if (std::isfinite(c.x)) {
             EXPECT_EQ(json_text::serialize(json::array{c.x}), std::string("[") + c.text + "]");
+        }
     }
     // String([1.5e-7, null, "a", [2e21]]) and JSON.stringify of a record whose values Boost would write as
     // 1.25E1 and 1E21.
@@ -118,7 +119,9 @@ TEST(JsText, NestingIsTakenUpToTheDocumentedBound) {
         boost::system::error_code ec;
         auto v = json_text::parse(nested(c.levels), ec);
         EXPECT_EQ(!ec, c.accepted) << ec.message();
-        if (c.accepted) EXPECT_EQ(json_text::serialize(v), nested(c.levels));
+        if (c.accepted) {
+            EXPECT_EQ(json_text::serialize(v), nested(c.levels));
+        }
     }
     // Objects count the same way.
     std::string objects;

@@ -183,7 +183,9 @@ TEST(SingleInstance, ProfilePermissionsAreKeptAndAFolderOthersCanWriteIsRefused)
             error = e.what();
         }
         EXPECT_EQ(error.empty(), c.accepted) << error;
-        if (!c.accepted) EXPECT_NE(error.find("can be changed by other users"), std::string::npos) << error;
+        if (!c.accepted) {
+            EXPECT_NE(error.find("can be changed by other users"), std::string::npos) << error;
+        }
         EXPECT_EQ(static_cast<int>(fs::status(profile).permissions() & fs::perms::all), c.modeAfter);
         EXPECT_EQ(fs::exists(profile / "instance.lock"), c.accepted)
             << "nothing is written into a refused one";

@@ -4,6 +4,7 @@
 
 #include <boost/json.hpp>
 
+#include "common/json_text.h"
 #include "store/chart_fields.h"
 #include "store/comment_store.h"
 #include "store/database_files.h"
@@ -116,9 +117,10 @@ TEST_F(RecordStores, EveryKindOfKeyIsReplacedWhenStoredAgain) {
         std::vector<json::object> out;
         int second = 0;
         for (const auto& c : cases) {
-            out.push_back(obj(std::string(R"({"id":)") + c.id + R"(,"name":")" + name +
-                              R"(","timestamp":"2025-12-15T10:00:0)" + std::to_string(second++) +
-                              R"(.000Z","well_id":"W"})"));
+            const std::string text = std::string(R"({"id":)") + c.id + R"(,"name":")" + name +
+                                     R"(","timestamp":"2025-12-15T10:00:0)" + std::to_string(second++) +
+                                     R"(.000Z","well_id":"W"})";
+            out.push_back(obj(text.c_str()));
         }
         return out;
     };
@@ -129,7 +131,7 @@ TEST_F(RecordStores, EveryKindOfKeyIsReplacedWhenStoredAgain) {
     for (std::size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(got[i].at("name"), "again");
-        EXPECT_EQ(json::serialize(got[i].at("id")), cases[i].readBack);
+        EXPECT_EQ(json_text::serialize(got[i].at("id")), cases[i].readBack);
     }
     // A record without a usable key still gets a new one each time.
     playback.insertOrReplace(
