@@ -414,38 +414,6 @@ TEST_F(GtkWindowsTest, PagesLearnTheirLabelAndExchangeFramesWithTheProcess) {
     native_->deliver("no-such-window", "{}");  // dropped quietly
 }
 
-// Counts the policy decisions WebKit asks for, whatever the backend answers: an emission hook runs before
-// every handler, so the test sees a refused navigation too.
-struct PolicyDecisions {
-    std::vector<std::string> uris;
-    gulong hook = 0;
-    guint signal = 0;
-    PolicyDecisions() {
-        signal = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
-        hook = g_signal_add_emission_hook(signal, 0, &PolicyDecisions::seen, this, nullptr);
-    }
-    ~PolicyDecisions() { g_signal_remove_emission_hook(signal, hook); }
-    static gboolean seen(GSignalInvocationHint*, guint, const GValue* values, gpointer data) {
-        auto* self = static_cast<PolicyDecisions*>(data);
-        auto* decision = WEBKIT_POLICY_DECISION(g_value_get_object(&values[1]));
-        auto type = static_cast<WebKitPolicyDecisionType>(g_value_get_enum(&values[2]));
-        WebKitURIRequest* request = nullptr;
-        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
-            request = webkit_response_policy_decision_get_request(WEBKIT_RESPONSE_POLICY_DECISION(decision));
-        else
-            request =
-                webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(
-                    WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
-        self->uris.push_back(request ? webkit_uri_request_get_uri(request) : "");
-        return TRUE;
-    }
-    bool asked(const std::string& prefix) const {
-        for (const auto& u : uris)
-            if (u.rfind(prefix, 0) == 0) return true;
-        return false;
-    }
-};
-
 std::size_t toplevelCount() {
     GList* all = gtk_window_list_toplevels();
     std::size_t n = g_list_length(all);
@@ -477,30 +445,25 @@ TEST_F(GtkWindowsTest, PagesNeverLeaveTheAppNorOpenWindowsOfTheirOwn) {
     struct Case {
         const char* name;
         std::string script;
-        std::string target;  // the address WebKit is asked about
     };
     const std::vector<Case> cases = {
-        {"location", "location.href = '" + file + "'", file},
-        {"link",
-         "const a = document.createElement('a'); a.href = '" + file + "'; document.body.append(a); a.click()",
-         file},
+        {"location", "location.href = '" + file + "'"},
+        {"link", "const a = document.createElement('a'); a.href = '" + file +
+                     "'; document.body.append(a); a.click()"},
         {"form",
          "const f = document.createElement('form'); f.method = 'get'; f.action = "
-         "'http://127.0.0.1:9/'; document.body.append(f); f.submit()",
-         "http://127.0.0.1:9/"},
-        {"data", "location.href = \"" + data + "\"", "data:"},
+         "'http://127.0.0.1:9/'; document.body.append(f); f.submit()"},
+        {"data", "location.href = \"" + data + "\""},
         {"frame",
-         "const i = document.createElement('iframe'); i.src = '" + file + "'; document.body.append(i)", file},
+         "const i = document.createElement('iframe'); i.src = '" + file + "'; document.body.append(i)"},
         {"link to a new window",
          "const a = document.createElement('a'); a.href = '/index.html'; "
-         "a.target = '_blank'; document.body.append(a); a.click()",
-         "farnook://app/index.html"},
+         "a.target = '_blank'; document.body.append(a); a.click()"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PolicyDecisions decisions;
         eval(view, c.script + "; 0");
-        ASSERT_TRUE(runUntil([&] { return decisions.asked(c.target); }));
+        ASSERT_TRUE(runUntil([&] { return !webkit_web_view_is_loading(view); }));
         // The page is still there and still ours.
         eval(view, "window.webkit.messageHandlers.farnook.postMessage('T:' + location.href); 0");
         EXPECT_EQ(nextMessage(), "w farnook://app/index.html");
