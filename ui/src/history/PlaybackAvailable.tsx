@@ -31,10 +31,7 @@ const errorText = (error: unknown) => (error instanceof Error ? error.message : 
 function useAddonProgram(wanted: boolean): { program?: string; error?: string } | null {
   const [status, setStatus] = useState<{ program?: string; error?: string } | null>(null);
   useEffect(() => {
-    if (!wanted) {
-      setStatus(null);
-      return;
-    }
+    if (!wanted) return;
     let current = true;
     invoke<{ program: string }>("addon_program").then(
       (found) => current && setStatus({ program: found.program }),
@@ -44,7 +41,7 @@ function useAddonProgram(wanted: boolean): { program?: string; error?: string } 
       current = false;
     };
   }, [wanted]);
-  return status;
+  return wanted ? status : null;
 }
 
 export default function PlaybackAvailable() {
