@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/js_number.h"
+#include "common/json_text.h"
 #include "common/log.h"
 #include "store/database_files.h"
 
@@ -26,7 +27,7 @@ std::string windowText(const std::deque<double>& w) {
         else
             a.emplace_back(nullptr);  // as JSON.stringify writes NaN
     }
-    return boost::json::serialize(a);
+    return json_text::serialize(a);
 }
 
 }  // namespace
@@ -80,15 +81,16 @@ void KickMonitor::message(workers::WorkerContext&, const boost::json::value& dat
 }
 
 std::array<TrendStatus, 4> KickMonitor::add(const boost::json::value& record) {
-    log::log(kOrigin, "Data received: " + boost::json::serialize(record));
+    counts_.add();
+    if (log::debugEnabled()) log::debug(kOrigin, "Data received: " + json_text::serialize(record));
     const boost::json::object* fields = record.is_object() ? &record.as_object() : nullptr;
     wellId_.clear();
     if (fields) {
         if (auto* id = fields->if_contains("well_id")) {
-            wellId_ = id->is_string() ? std::string(id->get_string()) : boost::json::serialize(*id);
+            wellId_ = js::toString(*id);
         }
     }
-    log::log(kOrigin, "well_id: " + wellId_);
+    log::debug(kOrigin, "well_id: " + wellId_);
 
     std::array<TrendStatus, 4> statuses;
     for (std::size_t i = 0; i < kFields.size(); ++i) {
@@ -98,9 +100,10 @@ std::array<TrendStatus, 4> KickMonitor::add(const boost::json::value& record) {
     }
     for (std::size_t i = 0; i < kFields.size(); ++i) {
         statuses[i] = classifyTrend(windows_[i]);
-        log::log(kOrigin, std::string(kLabels[i]) + " " + windowText(windows_[i]));
-        log::log(kOrigin,
-                 std::string("Status: ") + kLabels[i] + " " + boost::json::serialize(statuses[i].toJson()));
+        if (!log::debugEnabled()) continue;
+        log::debug(kOrigin, std::string(kLabels[i]) + " " + windowText(windows_[i]));
+        log::debug(kOrigin,
+                   std::string("Status: ") + kLabels[i] + " " + json_text::serialize(statuses[i].toJson()));
     }
     return statuses;
 }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "common/log.h"
 #include "workers/worker.h"
 
 namespace farnook::alarms {
@@ -38,6 +39,7 @@ public:
 private:
     std::array<std::deque<double>, 4> windows_;
     std::string wellId_;
+    log::MinuteCounts counts_{"KickMonitor", "records checked"};
 };
 
 }  // namespace farnook::alarms

@@ -185,4 +185,69 @@ std::string toFixed(double x, int digits) {
     return out;
 }
 
+std::string numberToString(double x) {
+    if (std::isnan(x)) return "NaN";
+    if (x == 0) return "0";
+    if (std::isinf(x)) return x > 0 ? "Infinity" : "-Infinity";
+    // The shortest round-trip digits, read off the scientific form "d.ddde±x".
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+    const std::size_t e = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, e))
+        if (c != '.') digits += c;
+    int exponent = 0;
+    std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+    const int k = static_cast<int>(digits.size());
+    const int n = exponent + 1;  // x = 0.digits * 10^n
+    std::string out = x < 0 ? "-" : "";
+    if (k <= n && n <= 21) {
+        out += digits;
+        out.append(static_cast<std::size_t>(n - k), '0');
+    } else if (0 < n && n <= 21) {
+        out += digits.substr(0, static_cast<std::size_t>(n));
+        out += '.';
+        out += digits.substr(static_cast<std::size_t>(n));
+    } else if (-6 < n && n <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-n), '0');
+        out += digits;
+    } else {
+        out += digits[0];
+        if (k > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
+        out += n - 1 < 0 ? "e-" : "e+";
+        out += std::to_string(std::abs(n - 1));
+    }
+    return out;
+}
+
+std::string toString(const boost::json::value& v) {
+    switch (v.kind()) {
+        case boost::json::kind::string:
+            return std::string(v.get_string());
+        case boost::json::kind::object:
+            return "[object Object]";
+        case boost::json::kind::array: {
+            std::string text;
+            bool first = true;
+            for (const auto& e : v.get_array()) {
+                if (!first) text += ',';
+                first = false;
+                if (!e.is_null()) text += toString(e);
+            }
+            return text;
+        }
+        case boost::json::kind::bool_:
+            return v.get_bool() ? "true" : "false";
+        case boost::json::kind::null:
+            return "null";
+        default:
+            return numberToString(v.to_number<double>());
+    }
+}
+
 }  // namespace farnook::js

@@ -5,6 +5,7 @@
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace farnook::log {
@@ -15,6 +16,7 @@ constexpr const char* kPattern = "%Y-%m-%d %H:%M:%S.%e %v";
 struct Logger {
     std::shared_ptr<spdlog::sinks::dist_sink_mt> sinks;
     std::shared_ptr<spdlog::logger> logger;
+    bool debug = false;
 };
 
 // Never destroyed: threads still running at exit may log.
@@ -26,6 +28,8 @@ Logger& instance() {
         created->logger = std::make_shared<spdlog::logger>("farnook", created->sinks);
         // The level is part of the message: spdlog's own level names differ from the pages' console.
         created->logger->set_pattern(kPattern);
+        const char* debug = std::getenv("FARNOOK_LOG_DEBUG");
+        created->debug = debug && std::string_view(debug) == "1";
         created->logger->set_level(spdlog::level::trace);
         created->logger->flush_on(spdlog::level::trace);
         return created;
@@ -35,6 +39,8 @@ Logger& instance() {
 
 const char* levelName(Level level) {
     switch (level) {
+        case Level::Debug:
+            return "debug";
         case Level::Log:
             return "log";
         case Level::Info:
@@ -49,6 +55,8 @@ const char* levelName(Level level) {
 
 spdlog::level::level_enum spdLevel(Level level) {
     switch (level) {
+        case Level::Debug:
+            return spdlog::level::trace;
         case Level::Log:
             return spdlog::level::debug;
         case Level::Info:
@@ -76,7 +84,10 @@ void openFile(const std::filesystem::path& logsDir) {
     }
 }
 
+bool debugEnabled() { return instance().debug; }
+
 void write(Level level, std::string_view origin, std::string_view text) {
+    if (level == Level::Debug && !debugEnabled()) return;
     try {
         instance().logger->log(spdLevel(level), "{:<7} [{}] - {}", levelName(level), origin, text);
     } catch (...) {
@@ -89,6 +100,29 @@ Level parseLevel(std::string_view name) {
     if (name == "warning" || name == "warn") return Level::Warning;
     if (name == "error") return Level::Error;
     return Level::Log;
+}
+
+MinuteCounts::MinuteCounts(std::string origin, std::string what, Clock clock)
+    : origin_(std::move(origin)), what_(std::move(what)), clock_(std::move(clock)), start_(clock_()) {}
+
+void MinuteCounts::add(bool failed) {
+    std::string line;
+    {
+        std::lock_guard lock(mutex_);
+        const auto now = clock_();
+        if (now - start_ >= std::chrono::minutes(1)) {
+            if (count_ > 0) {
+                const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - start_).count();
+                line = std::to_string(count_) + " " + what_ + " in " + std::to_string(seconds) + " s";
+                if (failed_ > 0) line += ", " + std::to_string(failed_) + " failed";
+            }
+            start_ = now;
+            count_ = failed_ = 0;
+        }
+        ++count_;
+        failed_ += failed;
+    }
+    if (!line.empty()) info(origin_, line);
 }
 
 }  // namespace farnook::log

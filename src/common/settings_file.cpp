@@ -29,41 +29,46 @@ struct Reader {
     }
 };
 
-}  // namespace
-
-FeedSettingsResult loadFeedSettings(const fs::path& file) {
-    FeedSettingsResult result;
+// The file's table, or nothing with the reason in `error`.
+std::optional<toml::table> readFile(const fs::path& file, std::string& error) {
     std::error_code ec;
     if (!fs::exists(file, ec)) {
-        result.error = "the feed settings file " + file.string() + " does not exist";
-        return result;
+        error = "the feed settings file " + file.string() + " does not exist";
+        return std::nullopt;
     }
     if (!fs::is_regular_file(file, ec)) {
-        result.error = "the feed settings file " + file.string() + " is not a file";
-        return result;
+        error = "the feed settings file " + file.string() + " is not a file";
+        return std::nullopt;
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        result.error = "cannot read the feed settings file " + file.string() + ": " + std::strerror(errno);
-        return result;
+        error = "cannot read the feed settings file " + file.string() + ": " + std::strerror(errno);
+        return std::nullopt;
     }
     std::stringstream buffer;
     buffer << in.rdbuf();
     if (in.bad()) {
-        result.error = "cannot read the feed settings file " + file.string();
-        return result;
+        error = "cannot read the feed settings file " + file.string();
+        return std::nullopt;
     }
-
-    toml::table root;
     try {
-        root = toml::parse(buffer.str(), file.string());
+        return toml::parse(buffer.str(), file.string());
     } catch (const toml::parse_error& e) {
         // The parser's own description may quote the text around the fault, which can be a secret.
         const auto& at = e.source().begin;
-        result.error = "the feed settings file " + file.string() + " is not valid TOML (line " +
-                       std::to_string(at.line) + ", column " + std::to_string(at.column) + ")";
-        return result;
+        error = "the feed settings file " + file.string() + " is not valid TOML (line " +
+                std::to_string(at.line) + ", column " + std::to_string(at.column) + ")";
+        return std::nullopt;
     }
+}
+
+}  // namespace
+
+FeedSettingsResult loadFeedSettings(const fs::path& file) {
+    FeedSettingsResult result;
+    auto parsed = readFile(file, result.error);
+    if (!parsed) return result;
+    const toml::table& root = *parsed;
 
     Reader r{file, {}};
     FeedSettings s;
@@ -126,6 +131,39 @@ FeedSettingsResult loadFeedSettings(const fs::path& file) {
         result.error = r.error;
         return result;
     }
+    result.settings = std::move(s);
+    return result;
+}
+
+AddonSettingsResult loadAddonSettings(const fs::path& file) {
+    AddonSettingsResult result;
+    auto parsed = readFile(file, result.error);
+    if (!parsed) return result;
+    const toml::table& view = *parsed;
+    Reader r{file, {}};
+    AddonSettings s;
+    const std::string program = r.text(view["addon"]["program"], "addon.program");
+    if (auto args = view["addon"]["arguments"]) {
+        if (!args.is_array()) {
+            r.error = r.where("addon.arguments") + " must be a list of texts";
+        } else {
+            for (const auto& a : *args.as_array()) {
+                if (!a.is_string()) {
+                    r.error = r.where("addon.arguments") + " must be a list of texts";
+                    break;
+                }
+                s.arguments.push_back(*a.value<std::string>());
+            }
+        }
+    }
+    if (r.error.empty() && program.empty())
+        r.error =
+            "no cloud storage add-on is set up: name its program in the [addon] table of " + file.string();
+    if (!r.error.empty()) {
+        result.error = r.error;
+        return result;
+    }
+    s.program = fs::path(program).is_relative() ? file.parent_path() / program : fs::path(program);
     result.settings = std::move(s);
     return result;
 }

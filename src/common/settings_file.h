@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace farnook::settings {
 
@@ -34,6 +35,20 @@ struct FeedSettingsResult {
 };
 
 FeedSettingsResult loadFeedSettings(const std::filesystem::path& file);
+
+// The cloud storage add-on (the local data service's program) as the `[addon]` table names it.
+struct AddonSettings {
+    std::filesystem::path program;       // absolute: a relative name is taken from the file's folder
+    std::vector<std::string> arguments;  // handed to it as they are, no shell
+};
+
+struct AddonSettingsResult {
+    std::optional<AddonSettings> settings;
+    std::string error;  // set when settings is empty (also when none is set up); safe to log and show
+};
+
+// Reads only the `[addon]` table, so the add-on can be found whatever the rest of the file holds.
+AddonSettingsResult loadAddonSettings(const std::filesystem::path& file);
 
 // What a log line may say about loaded settings: the networks and the CA bundle, no secret.
 std::string describeForLog(const FeedSettings& settings);

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "common/js_date.h"
+#include "common/js_number.h"
 #include "common/json_text.h"
 #include "common/log.h"
 #include "store/comment_store.h"
@@ -93,7 +94,7 @@ json::object commentRow(const json::object& data) {
     row["_id"] = id;
     if (const auto* w = data.if_contains("well_id")) row["well_id"] = *w;
     const auto* comment = data.if_contains("comment");
-    row["comment"] = comment ? jsString(*comment) : std::string();
+    row["comment"] = comment ? js::toString(*comment) : std::string();
     // Stored times are ISO-8601 UTC texts; a time that is no date is stored as null.
     const auto time = js::toDate(data.if_contains("time"));
     row["time"] = time ? json::value(js::toIsoString(*time)) : json::value();
@@ -318,7 +319,7 @@ void FeedWorker::receive(const std::string& t, std::string_view payload) {
         return;
     }
     if (isFalsy(first)) return;
-    const std::string text = jsString(first);
+    const std::string text = js::toString(first);
 
     if (t == topic("welldata")) {
         if (state_.blocked) {
@@ -380,7 +381,7 @@ void FeedWorker::commentDeleted(const json::value& message) {
     if (!m || !isAction(*m, "annotation_deleted")) return;
     const auto* data = m->if_contains("data");
     if (!comments_) comments_ = tables_(*context_);
-    comments_->remove(data ? jsString(*data) : std::string("undefined"));
+    comments_->remove(data ? js::toString(*data) : std::string("undefined"));
     context_->postOnBus(commentsEndpoint_, "comments", dataAndAction(*m));
 }
 

@@ -426,27 +426,6 @@ std::string PayloadCodec::encodePlaintext(std::string_view plaintext) const {
     return deflate(encrypt(plaintext));
 }
 
-std::string jsString(const boost::json::value& v) {
-    switch (v.kind()) {
-        case boost::json::kind::string:
-            return std::string(v.get_string());
-        case boost::json::kind::object:
-            return "[object Object]";
-        case boost::json::kind::array: {
-            std::string text;
-            bool first = true;
-            for (const auto& e : v.get_array()) {
-                if (!first) text += ',';
-                first = false;
-                if (!e.is_null()) text += jsString(e);
-            }
-            return text;
-        }
-        default:
-            return boost::json::serialize(v);
-    }
-}
-
 bool isFalsy(const boost::json::value& v) {
     switch (v.kind()) {
         case boost::json::kind::null:

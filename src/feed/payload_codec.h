@@ -56,9 +56,6 @@ private:
     std::size_t inflateLimit_;
 };
 
-// The text JavaScript's String(value) gives: a string as it is, an object "[object Object]", an array its
-// elements joined by commas. A first parse that is not a string thus never reads as an envelope.
-std::string jsString(const boost::json::value& v);
 // JavaScript's falsy values among JSON values: null, false, 0, "".
 bool isFalsy(const boost::json::value& v);
 

@@ -178,7 +178,7 @@ bool decodeMessageData(const json::value* data, std::string_view encoding, std::
             }
         } else if (step == "json") {
             boost::system::error_code ec;
-            json::parse(out, ec);  // kept as text: the worker parses it where it needs to
+            json_text::parse(out, ec);  // kept as text: the worker parses it where it needs to
             if (ec) {
                 error = "bad json data";
                 return false;

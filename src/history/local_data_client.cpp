@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "common/http_client.h"
+#include "common/js_number.h"
 #include "common/json_text.h"
 #include "common/log.h"
 #include "store/chart_fields.h"
@@ -68,20 +69,6 @@ bool cleanlyEncoded(std::string_view text) {
         return false;
     }
     return true;
-}
-
-// String(x) for a number.
-std::string numberText(double d) {
-    if (std::isnan(d)) return "NaN";
-    if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
-    if (d == std::trunc(d) && std::fabs(d) < 1e21) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.0f", d == 0 ? 0.0 : d);
-        return buf;
-    }
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, d);
-    return std::string(buf, r.ptr);
 }
 
 unsigned short portFrom(const char* name, unsigned short fallback) {
@@ -144,7 +131,7 @@ std::string connectionValue(std::string_view encodedMongo) {
 
 std::string plainText(const json::value& v) {
     if (v.is_string()) return encodeComponent(v.get_string());
-    if (v.is_number()) return numberText(v.to_number<double>());
+    if (v.is_number()) return js::numberToString(v.to_number<double>());
     if (v.is_bool()) return v.get_bool() ? "true" : "false";
     if (v.is_null()) return "null";
     return encodeComponent(json::serialize(v));
@@ -164,7 +151,7 @@ std::string moreDataTarget(double minMs, double maxMs, std::string_view encodedM
         reqp += "%22";
     }
     reqp += ']';
-    return "/getmoredata?min=" + numberText(minMs) + "&max=" + numberText(maxMs) +
+    return "/getmoredata?min=" + js::numberToString(minMs) + "&max=" + js::numberToString(maxMs) +
            "&mongo=" + connectionValue(encodedMongo) + "&fetchcount=" + std::to_string(fetchCount) +
            "&wellid=" + plainText(wellId) + "&reqp=" + reqp;
 }
@@ -197,6 +184,8 @@ boost::asio::awaitable<json::value> LocalDataClient::get(unsigned short port, st
     exchange.host = kHost;
     exchange.port = std::to_string(port);
     exchange.tls = true;
+    exchange.inactivity = inactivity_;
+    exchange.bodyLimit = kAnswerLimit;
     auto& req = exchange.request;
     req.method(bhttp::verb::get);
     req.target(target);

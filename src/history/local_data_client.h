@@ -3,6 +3,8 @@
 // setting. docs/local-data-service.md describes the requests and the ports' overrides.
 #include <boost/asio/awaitable.hpp>
 #include <boost/json/value.hpp>
+#include <chrono>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,9 +45,16 @@ std::string commentsTarget(std::string_view encodedMongo, const boost::json::val
 // Throws std::invalid_argument unless `ip` is a dotted IPv4 address.
 std::string proxyTarget(std::string_view ip);
 
+// The longest answer taken: a ten-minute window of a rig logging ten records a second, each record of the
+// requested fields at up to 32 KiB of JSON text (a recorded one is about 7 KiB).
+inline constexpr std::uint64_t kAnswerLimit = 600ull * 10 * 32 * 1024;
+
 class LocalDataClient {
 public:
-    explicit LocalDataClient(LocalDataPorts ports = LocalDataPorts::fromEnvironment()) : ports_(ports) {}
+    // `inactivity`: an exchange fails when the service sends nothing for this long.
+    explicit LocalDataClient(LocalDataPorts ports = LocalDataPorts::fromEnvironment(),
+                             std::chrono::milliseconds inactivity = std::chrono::seconds(30))
+        : ports_(ports), inactivity_(inactivity) {}
 
     // The parsed answer. Throws NetworkError for a failed exchange or status, the parse error for bad JSON.
     boost::asio::awaitable<boost::json::value> getData(std::string target) const;
@@ -60,6 +69,7 @@ private:
     boost::asio::awaitable<boost::json::value> get(unsigned short port, std::string target,
                                                    bool corsHeader) const;
     LocalDataPorts ports_;
+    std::chrono::milliseconds inactivity_;
 };
 
 }  // namespace farnook::history

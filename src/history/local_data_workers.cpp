@@ -72,8 +72,32 @@ json::value ratio(long step, long duration) {
     return std::isfinite(p) ? json::value(p) : json::value(nullptr);
 }
 
+// One window's answer. A failed request (no answer, a failure status, a silence, text that is not JSON) is
+// asked again after a pause that doubles each time, so a slow moment of the cloud store costs one window's
+// delay, not the rest of the walk; nothing when the last attempt fails too.
+asio::awaitable<std::optional<json::value>> fetchWindow(const LocalDataClient& client, std::string target,
+                                                        const DownloadOptions& options, long step) {
+    auto delay = options.retryDelay;
+    for (int attempt = 0;; ++attempt) {
+        std::string failure;
+        try {
+            co_return co_await client.getData(target);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        const bool last = attempt >= options.retries;
+        log::warning("history_download",
+                     "window " + std::to_string(step) + " failed (" + failure + ")" +
+                         (last ? "; going on without it"
+                               : "; asking again in " + std::to_string(delay.count()) + " ms"));
+        if (last) co_return std::nullopt;
+        co_await pause(delay);
+        delay *= 2;
+    }
+}
+
 asio::awaitable<void> rangeJob(workers::WorkerContext& context, DownloadOptions options, DownloadJob job) {
-    LocalDataClient client(options.ports);
+    LocalDataClient client(options.ports, options.inactivity);
     auto answer = co_await client.getData(dbRangeTarget(job.mongo, job.wellId));
     if (!resultTrue(answer)) co_return;
     const auto* data = answerData(answer);
@@ -85,7 +109,7 @@ asio::awaitable<void> rangeJob(workers::WorkerContext& context, DownloadOptions 
 asio::awaitable<void> historyJob(workers::WorkerContext& context, bus::MemberId channel,
                                  DownloadOptions options, DownloadJob job) {
     constexpr double kWindow = HistoryDownloadWorker::kWindowMs;
-    LocalDataClient client(options.ports);
+    LocalDataClient client(options.ports, options.inactivity);
     store::PlaybackStore playback(context.profile());
     const long d = job.duration;
     double max = js::now(), min = max - kWindow;
@@ -116,7 +140,17 @@ asio::awaitable<void> historyJob(workers::WorkerContext& context, bus::MemberId 
             ++step;
             continue;
         }
-        auto answer = co_await client.getData(moreDataTarget(min, max, job.mongo, step, job.wellId));
+        auto fetched = co_await fetchWindow(client, moreDataTarget(min, max, job.mongo, step, job.wellId),
+                                            options, step);
+        if (!fetched) {
+            withError = true;
+            ++step;
+            co_await pause(options.pause);
+            if (step > d) break;
+            moveBack();
+            continue;
+        }
+        const json::value& answer = *fetched;
         const auto* data = answerData(answer);
         if (resultTrue(answer) && data && data->is_array() && !data->get_array().empty()) {
             std::size_t refused = 0, stored = 0;
@@ -165,7 +199,7 @@ asio::awaitable<void> historyJob(workers::WorkerContext& context, bus::MemberId 
 
 asio::awaitable<void> commentJob(workers::WorkerContext& context, bus::MemberId channel,
                                  DownloadOptions options, DownloadJob job) {
-    LocalDataClient client(options.ports);
+    LocalDataClient client(options.ports, options.inactivity);
     store::CommentStore comments(context.profile());
     auto stored = comments.forWell(job.wellId);
     log::log("comment_download", std::to_string(stored.size()) + " comments stored for the well");

@@ -15,8 +15,13 @@ namespace farnook::history {
 
 struct DownloadOptions {
     LocalDataPorts ports = LocalDataPorts::fromEnvironment();
-    std::chrono::milliseconds pause{1000};       // between two windows
-    std::chrono::milliseconds closeDelay{2000};  // comment download: from its work done to close
+    std::chrono::milliseconds pause{1000};        // between two windows
+    std::chrono::milliseconds closeDelay{2000};   // comment download: from its work done to close
+    std::chrono::milliseconds inactivity{30000};  // a request fails after this long without a byte
+    // History download: a window whose request fails is asked again this many times, after a pause that
+    // starts at retryDelay and doubles each time; then the walk goes on to the next window.
+    int retries = 5;
+    std::chrono::milliseconds retryDelay{1000};
 };
 
 // A job as the page sends it: {data: {wellid, mongo, duration}}. Nothing when `data` or `wellid` is missing.

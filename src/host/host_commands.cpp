@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "common/log.h"
+#include "common/settings_file.h"
 
 extern char** environ;
 
@@ -159,7 +160,8 @@ CommandResult success(boost::json::value v = nullptr) { return CommandResult{std
 
 }  // namespace
 
-HostCommands::HostCommands(Windows& windows) : windows_(windows) {}
+HostCommands::HostCommands(Windows& windows, std::filesystem::path feedConfig)
+    : windows_(windows), feedConfig_(std::move(feedConfig)) {}
 
 void HostCommands::call(const std::string& caller, const std::string& name, const boost::json::object& args,
                         std::function<void(CommandResult)> done) {
@@ -219,6 +221,29 @@ void HostCommands::call(const std::string& caller, const std::string& name, cons
                 result = success();
             }
         }
+    } else if (name == "addon_program" || name == "start_addon") {
+        // The add-on's place belongs to the installation (feed.toml), not to the page.
+        auto addon = settings::loadAddonSettings(feedConfig_);
+        if (!addon.settings) {
+            log::warning("host_commands", addon.error);
+            result = failure(addon.error);
+        } else if (name == "addon_program") {
+            boost::json::array args;
+            for (const auto& a : addon.settings->arguments) args.emplace_back(a);
+            result = success(
+                boost::json::object{{"program", addon.settings->program.string()}, {"arguments", args}});
+        } else {
+            const auto& program = addon.settings->program;
+            auto error = startDetached({program.string(), program.parent_path().string(), std::nullopt},
+                                       addon.settings->arguments);
+            if (error) {
+                log::error("host_commands", "the cloud storage add-on " + program.string() + ": " + *error);
+                result = failure(*error);
+            } else {
+                log::info("host_commands", "started the cloud storage add-on " + program.string());
+                result = success();
+            }
+        }
     } else {
         result = failure("command " + name + " not found");
     }
@@ -253,9 +278,16 @@ ExternalProgram resolveExternalProgram(const std::string& os, const std::string&
     return p;
 }
 
-std::optional<std::string> startDetached(const ExternalProgram& program) {
+std::optional<std::string> startDetached(const ExternalProgram& program,
+                                         const std::vector<std::string>& arguments) {
     if (program.error) return program.error;
-    if (auto err = spawnDetached(program.file, {}, program.directory))
+    // The program starts after the change of folder, so a relative name must not be read from there.
+    std::error_code ec;
+    const auto file = std::filesystem::absolute(program.file, ec);
+    if (ec) return kAppErrorPrefix + ec.message();
+    const auto directory = std::filesystem::absolute(program.directory, ec);
+    if (ec) return kAppErrorPrefix + ec.message();
+    if (auto err = spawnDetached(file.string(), arguments, directory.string()))
         return kAppErrorPrefix + errnoText(*err);
     return std::nullopt;
 }

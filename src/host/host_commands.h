@@ -1,11 +1,13 @@
 #pragma once
 // The named commands pages call (docs/commands.md): greet, zoom_window, close_splashscreen,
-// close_partners, execute_external_app.
+// close_partners, execute_external_app, addon_program, start_addon.
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/windows.h"
 
@@ -18,7 +20,8 @@ struct CommandResult {
 
 class HostCommands {
 public:
-    explicit HostCommands(Windows& windows);
+    // `feedConfig`: the installation settings file, whose `[addon]` table names the cloud storage add-on.
+    explicit HostCommands(Windows& windows, std::filesystem::path feedConfig = {});
 
     // Runs command `name` for the page of `caller`; `done` is called exactly once, on the main thread.
     void call(const std::string& caller, const std::string& name, const boost::json::object& args,
@@ -26,6 +29,7 @@ public:
 
 private:
     Windows& windows_;
+    std::filesystem::path feedConfig_;
 };
 
 // Program file and working directory for execute_external_app, under Windows path rules
@@ -38,8 +42,10 @@ struct ExternalProgram {
 ExternalProgram resolveExternalProgram(const std::string& os, const std::string& path);
 
 // Starts `program` detached (new session, no inherited descriptors, output to /dev/null) in its
-// directory and returns at once. Returns the error text on failure.
-std::optional<std::string> startDetached(const ExternalProgram& program);
+// directory and returns at once. A relative file or directory is taken from the caller's current folder,
+// not from the folder the program starts in. Returns the error text on failure.
+std::optional<std::string> startDetached(const ExternalProgram& program,
+                                         const std::vector<std::string>& arguments = {});
 
 // Scopes of the two host services.
 bool httpRequestAllowed(const std::string& url);

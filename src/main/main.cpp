@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     }
 
     host::Windows windows(*native);
-    host::HostCommands commands(windows);
+    host::HostCommands commands(windows, options.feedConfig);
     bridge::Bridge bridge(windows, commands);
     bus::BusHub hub;
     workers::registerBuiltInWorkers();

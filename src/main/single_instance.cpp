@@ -31,8 +31,10 @@ constexpr auto kHandOverTimeout = std::chrono::seconds(10);
     throw std::system_error(err, std::generic_category(), what);
 }
 
-// A folder only this user can enter. Refuses one that belongs to someone else (or, in a shared folder such
-// as /tmp, a symlink).
+// A folder of this user that no one else can change. One made here is made private (0700); one that
+// exists keeps its permissions (a profile may be a folder the user shares for reading, even the home
+// folder), but is refused when others may write to it, or, in a shared folder such as /tmp, when it is a
+// symlink or belongs to someone else.
 void ensurePrivateFolder(const fs::path& dir, bool followSymlink) {
     std::error_code ec;
     fs::create_directories(dir.parent_path(), ec);
@@ -42,7 +44,10 @@ void ensurePrivateFolder(const fs::path& dir, bool followSymlink) {
         fail("cannot inspect " + dir.string());
     if (!S_ISDIR(st.st_mode)) throw std::runtime_error(dir.string() + " is not a folder");
     if (st.st_uid != geteuid()) throw std::runtime_error(dir.string() + " belongs to another user");
-    if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0) fail("cannot restrict " + dir.string());
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        throw std::runtime_error(dir.string() +
+                                 " can be changed by other users; use a folder only you can write to"
+                                 " (chmod go-w)");
 }
 
 std::uint64_t fnv1a(const std::string& text) {

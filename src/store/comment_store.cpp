@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 #include <optional>
 
+#include "common/json_text.h"
 #include "common/log.h"
 #include "store/record_stores.h"
 #include "store/sqlite_db.h"
@@ -76,7 +77,7 @@ struct CommentStore::Impl {
             s.bindNull(3);
         const auto* time = comment.if_contains("time");
         bindJsonValue(s, 4, time && (time->is_string() || time->is_number()) ? time : nullptr);
-        s.bind(5, json::serialize(comment));
+        s.bind(5, json_text::serialize(comment));
         s.step();
     }
 };
@@ -150,7 +151,7 @@ std::vector<json::object> CommentStore::forWell(const json::value& wellId) {
             "SELECT record FROM comments WHERE well_type = ?1 AND well_id IS ?2 ORDER BY id");
         s.bind(1, std::string_view(jsonTypeName(&wellId)));
         bindJsonValue(s, 2, &wellId);
-        while (s.step()) out.push_back(json::parse(s.text(0)).as_object());
+        while (s.step()) out.push_back(json_text::parse(s.text(0)).as_object());
     } catch (const std::exception& e) {
         log::error(kOrigin, std::string("comments: query failed: ") + e.what());
     }

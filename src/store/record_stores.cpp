@@ -9,6 +9,7 @@
 
 #include "common/huge_pages.h"
 #include "common/js_date.h"
+#include "common/json_text.h"
 #include "common/log.h"
 #include "store/chart_fields.h"
 
@@ -23,9 +24,16 @@ constexpr std::size_t kChartBytes = kChartArrayCount * sizeof(double);
 // rows of timestamps, well ids and converted values.
 constexpr const char* kPlaybackSchema =
     "CREATE TABLE IF NOT EXISTS playback_client (id INTEGER PRIMARY KEY AUTOINCREMENT, timestamp, well_id,"
-    " well_type TEXT, chart BLOB);"
+    " well_type TEXT, chart BLOB, source_key);"
     "CREATE INDEX IF NOT EXISTS playback_client_timestamp ON playback_client (timestamp);"
     "CREATE TABLE IF NOT EXISTS playback_client_record (id INTEGER PRIMARY KEY, record TEXT NOT NULL);";
+
+// A key that is no row number (a text, a fraction) has a column of its own, so that storing the record
+// again replaces it. Files made before that column get it added.
+constexpr const char* kSourceKeyColumn = "ALTER TABLE playback_client ADD COLUMN source_key";
+constexpr const char* kSourceKeyIndex =
+    "CREATE UNIQUE INDEX IF NOT EXISTS playback_client_source_key ON playback_client (source_key)"
+    " WHERE source_key IS NOT NULL";
 
 constexpr const char* kDepthMarkerSchema =
     "CREATE TABLE IF NOT EXISTS depth_marker (id INTEGER PRIMARY KEY AUTOINCREMENT, timestamp, well_id,"
@@ -56,16 +64,39 @@ void bindRange(Statement& s, const TimeRange& r) {
     bindJsonValue(s, 4, &r.wellId);
 }
 
+// The row number a record's `id` is, when it is an integer a double holds exactly.
+std::optional<std::int64_t> rowKey(const json::value* id) {
+    if (!id) return std::nullopt;
+    if (id->is_int64()) return id->get_int64();
+    if (id->is_uint64())
+        return id->get_uint64() <= static_cast<std::uint64_t>(INT64_MAX)
+                   ? std::optional<std::int64_t>(static_cast<std::int64_t>(id->get_uint64()))
+                   : std::nullopt;
+    if (id->is_double()) {
+        double d = id->get_double();
+        if (d == std::trunc(d) && std::fabs(d) <= 9007199254740992.0) return static_cast<std::int64_t>(d);
+    }
+    return std::nullopt;
+}
+
+// An `id` that is a key of its own kind: a text or a number that is no row number.
+bool isSourceKey(const json::value* id) {
+    return id &&
+           (id->is_string() || (id->is_number() && !rowKey(id) && std::isfinite(id->to_number<double>())));
+}
+
+// The stored JSON text. A row-number key lives in its column and is left out; any other `id` stays, so a
+// reader gets it back as it came.
 std::string recordText(const json::object& record) {
-    if (!record.contains("id")) return json::serialize(record);
+    if (!record.contains("id") || isSourceKey(record.if_contains("id"))) return json_text::serialize(record);
     json::object copy = record;
-    copy.erase("id");  // the key lives in its column
-    return json::serialize(copy);
+    copy.erase("id");
+    return json_text::serialize(copy);
 }
 
 StoredRecord withId(std::string_view text, std::int64_t id) {
-    json::object o = json::parse(text).as_object();
-    o["id"] = id;
+    json::object o = json_text::parse(text).as_object();
+    if (!o.contains("id")) o["id"] = id;
     return o;
 }
 
@@ -135,10 +166,24 @@ struct PlaybackStore::Impl {
     Database db;
     explicit Impl(const std::filesystem::path& profile) : db(profile, "playback_db_client") {
         db.exec(kPlaybackSchema);
+        if (!hasSourceKey()) {
+            try {
+                db.exec(kSourceKeyColumn);
+            } catch (const StoreError&) {
+                if (!hasSourceKey()) throw;  // else another connection added it first
+            }
+        }
+        db.exec(kSourceKeyIndex);
+    }
+
+    bool hasSourceKey() {
+        Statement s =
+            db.prepare("SELECT 1 FROM pragma_table_info('playback_client') WHERE name = 'source_key'");
+        return s.step();
     }
 
     // Prepared once per connection: the recorder writes one record at a time, thousands a second.
-    std::optional<Statement> insertChart, replaceChart, insertRecord;
+    std::optional<Statement> insertChart, replaceChart, insertRecord, findSourceKey;
     Statement& cached(std::optional<Statement>& slot, const char* sql) {
         if (!slot) slot.emplace(db.handle(), sql);
         slot->reset();
@@ -147,27 +192,36 @@ struct PlaybackStore::Impl {
 
     // Both rows of a record are written together (inside the caller's transaction, or a savepoint).
     std::int64_t write(const json::object& record, bool replace) {
-        const json::value* id = record.if_contains("id");
-        const bool ownKey = replace && id && (id->is_int64() || id->is_uint64());
+        const json::value* id = replace ? record.if_contains("id") : nullptr;
+        std::optional<std::int64_t> key = rowKey(id);
+        const json::value* sourceKey = isSourceKey(id) ? id : nullptr;
+        if (sourceKey) {
+            Statement& find = cached(findSourceKey, "SELECT id FROM playback_client WHERE source_key = ?1");
+            bindJsonValue(find, 1, sourceKey);
+            if (find.step()) key = find.integer(0);
+        }
         return writeRow(record.if_contains("timestamp"), record.if_contains("well_id"),
-                        chartColumn(record).data(), recordText(record), ownKey ? id : nullptr);
+                        chartColumn(record).data(), recordText(record), key, sourceKey);
     }
 
     std::int64_t writeRow(const json::value* timestamp, const json::value* wellId, const double* chart,
-                          std::string_view text, const json::value* ownKey) {
+                          std::string_view text, std::optional<std::int64_t> ownKey,
+                          const json::value* sourceKey = nullptr) {
         db.exec("SAVEPOINT record_write");
         try {
-            Statement& s =
-                ownKey ? cached(replaceChart,
-                                "INSERT OR REPLACE INTO playback_client"
-                                " (timestamp, well_id, well_type, chart, id) VALUES (?1, ?2, ?3, ?4, ?5)")
-                       : cached(insertChart,
-                                "INSERT INTO playback_client (timestamp, well_id, well_type, chart)"
-                                " VALUES (?1, ?2, ?3, ?4)");
+            Statement& s = ownKey
+                               ? cached(replaceChart,
+                                        "INSERT OR REPLACE INTO playback_client"
+                                        " (timestamp, well_id, well_type, chart, source_key, id)"
+                                        " VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+                               : cached(insertChart,
+                                        "INSERT INTO playback_client (timestamp, well_id, well_type, chart,"
+                                        " source_key) VALUES (?1, ?2, ?3, ?4, ?5)");
             bindTimestamp(s, 1, timestamp);
             bindWell(s, 2, 3, wellId);
             s.bindBlob(4, chart, kChartBytes);
-            if (ownKey) s.bind(5, ownKey->to_number<std::int64_t>());
+            bindJsonValue(s, 5, sourceKey);
+            if (ownKey) s.bind(6, *ownKey);
             s.step();
             const std::int64_t key = sqlite3_last_insert_rowid(db.handle());
             Statement& r = cached(
@@ -192,7 +246,7 @@ std::int64_t PlaybackStore::insert(const json::object& record) { return impl_->w
 std::int64_t PlaybackStore::insertStored(const json::value* timestamp, const json::value* wellId,
                                          std::span<const double, kChartArrayCount> chart,
                                          std::string_view text) {
-    return impl_->writeRow(timestamp, wellId, chart.data(), text, nullptr);
+    return impl_->writeRow(timestamp, wellId, chart.data(), text, std::nullopt);
 }
 
 std::size_t PlaybackStore::insertOrReplace(const std::vector<json::object>& records) {
@@ -265,11 +319,11 @@ HistoryRows PlaybackStore::history(const TimeRange& r, bool downSample, ValueSou
         } else {
             json::object record;
             if (source == ValueSource::RecordJson) {
-                record = json::parse(s.text(1)).as_object();
+                record = json_text::parse(s.text(1)).as_object();
             } else {
                 Statement one = impl_->db.prepare("SELECT record FROM playback_client_record WHERE id = ?1");
                 one.bind(1, s.integer(2));
-                if (one.step()) record = json::parse(one.text(0)).as_object();
+                if (one.step()) record = json_text::parse(one.text(0)).as_object();
             }
             auto values = chartColumn(record);
             std::memcpy(row, values.data(), kChartBytes);

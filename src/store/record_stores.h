@@ -60,8 +60,9 @@ public:
     // one pass over the well record. Returns its key.
     std::int64_t insertStored(const boost::json::value* timestamp, const boost::json::value* wellId,
                               std::span<const double, kChartArrayCount> chart, std::string_view text);
-    // Stores many in one transaction, replacing those whose integer `id` is already stored; records without
-    // an integer `id` get a new key. Returns how many were stored.
+    // Stores many in one transaction, replacing the record stored under the same `id`: an integer `id` is
+    // the row's key; a text or fractional `id` is a key of its own kind (kept in the record, "5" and 5 are
+    // different keys). Records without such an `id` get a new key. Returns how many were stored.
     std::size_t insertOrReplace(const std::vector<boost::json::object>& records);
     std::vector<StoredRecord> range(const TimeRange& range);
     // The history query: ascending `timestamp` then `id`; with downSample positions 0, 2, 4, ... only.

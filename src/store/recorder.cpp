@@ -6,6 +6,7 @@
 
 #include "common/js_date.h"
 #include "common/js_number.h"
+#include "common/json_text.h"
 #include "common/log.h"
 #include "store/chart_fields.h"
 
@@ -57,16 +58,6 @@ const std::array<std::size_t, kChartArrayCount>& chartPositions() {
     return positions;
 }
 
-void appendJson(std::string& out, const json::value& v) {
-    thread_local json::serializer serializer;
-    serializer.reset(&v);
-    char buffer[1024];
-    while (!serializer.done()) {
-        const auto part = serializer.read(buffer, sizeof buffer);
-        out.append(part.data(), part.size());
-    }
-}
-
 }  // namespace
 
 json::object Recorder::recordedRecord(const json::object& wellRecord, const std::string& timestamp,
@@ -98,7 +89,7 @@ void Recorder::storedForm(const json::object& wellRecord, const std::string& tim
                          [&](std::size_t i, json::string_view, const json::value& v) {
                              if (out.text.size() > 1) out.text += ',';
                              out.text += quotedKeys[i];
-                             appendJson(out.text, v);
+                             json_text::append(out.text, v);
                              values[i] = &v;
                          });
     out.text += '}';
@@ -110,7 +101,7 @@ void Recorder::storedForm(const json::object& wellRecord, const std::string& tim
 }
 
 void Recorder::record(const json::value& wellRecord) {
-    log::log(kOrigin, "TIMESTORE received data");
+    log::debug(kOrigin, "TIMESTORE received data");
     try {
         if (!wellRecord.is_object()) throw StoreError("the well record is not an object");
         const auto& fields = wellRecord.get_object();
@@ -121,9 +112,11 @@ void Recorder::record(const json::value& wellRecord) {
         storedForm(fields, timestamp, gateOpen_, js::toIsoString(js::now()), stored_);
         playback_->insertStored(&stored_.timestamp, stored_.wellId, stored_.chart, stored_.text);
         depthMarker(timestamp, fields);
+        counts_.add();
     } catch (const std::exception& e) {
         // The next record opens the database afresh.
         playback_.reset();
+        counts_.add(true);
         log::error(kOrigin, std::string("the record was not stored: ") + e.what());
     }
 }

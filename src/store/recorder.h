@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "common/log.h"
 #include "store/record_stores.h"
 #include "workers/worker.h"
 #include "workers/worker_runtime.h"
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<PlaybackStore> playback_;
     std::unique_ptr<DepthMarkerStore> markers_;
     StoredForm stored_;  // its text's room kept from record to record
+    log::MinuteCounts counts_{"TIMESTORE", "records stored"};
 };
 
 // The worker kind "recorder": one per window that records; its gate lives and dies with the window.

@@ -11,6 +11,7 @@
 #include <boost/json.hpp>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -67,6 +68,36 @@ TEST(GtkPageUrl, UrlsOutsideTheAppAreRefused) {
           "//example.com/index.html", "javascript:alert(1)", "farnook://other/index.html",
           "farnook://user@app/index.html", "farnook://app:80/index.html", "data:text/html,x"}) {
         EXPECT_FALSE(gtkb::resolvePageUrl(in).has_value()) << in;
+    }
+}
+
+TEST(GtkPageUrl, OnlyTheAppsOriginAndEmptyFramesMayLoad) {
+    struct Case {
+        const char* url;
+        bool app;
+        bool mayLoad;
+    };
+    const Case cases[] = {
+        {"farnook://app/index.html", true, true},
+        {"FARNOOK://APP/index.html#x", true, true},
+        {"farnook://app/", true, true},
+        {"about:blank", false, true},
+        {"about:srcdoc", false, true},
+        {"farnook://app.evil/index.html", false, false},
+        {"farnook://other/index.html", false, false},
+        {"farnook://user@app/index.html", false, false},
+        {"farnook://app:1/index.html", false, false},
+        {"file:///tmp/dropped.html", false, false},
+        {"https://example.com/", false, false},
+        {"data:text/html,<b>x</b>", false, false},
+        {"javascript:alert(1)", false, false},
+        {"blob:farnook://app/1234", false, false},
+        {"about:config", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(gtkb::isAppUrl(c.url), c.app) << c.url;
+        EXPECT_EQ(gtkb::mayLoad(c.url), c.mayLoad) << c.url;
     }
 }
 
@@ -392,6 +423,74 @@ TEST_F(GtkWindowsTest, PagesLearnTheirLabelAndExchangeFramesWithTheProcess) {
         EXPECT_EQ(nextMessage(), label + " " + frame);
     }
     native_->deliver("no-such-window", "{}");  // dropped quietly
+}
+
+std::size_t toplevelCount() {
+    GList* all = gtk_window_list_toplevels();
+    std::size_t n = g_list_length(all);
+    g_list_free(all);
+    return n;
+}
+
+TEST_F(GtkWindowsTest, PagesNeverLeaveTheAppNorOpenWindowsOfTheirOwn) {
+    // What a dropped file or a link would open: a page that would use the bridge if it could.
+    const auto foreign = profile_ / "dropped.html";
+    std::filesystem::create_directories(profile_);
+    {
+        std::FILE* f = std::fopen(foreign.c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs("<script>window.webkit.messageHandlers.farnook.postMessage('T:foreign')</script>", f);
+        std::fclose(f);
+    }
+    const std::string file = "file://" + foreign.string();
+    const std::string data =
+        "data:text/html,<script>window.webkit.messageHandlers.farnook.postMessage('T:data')</script>";
+
+    ASSERT_EQ(windows_->create("w", hidden()), "");
+    WebKitWebView* view = loadedView("w");
+    ASSERT_TRUE(view);
+    const std::size_t windowsBefore = toplevelCount();
+    // No popup blocker in the way: what stops a page's own window must be the backend.
+    webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view), TRUE);
+
+    struct Case {
+        const char* name;
+        std::string script;
+    };
+    const std::vector<Case> cases = {
+        {"location", "location.href = '" + file + "'"},
+        {"link", "const a = document.createElement('a'); a.href = '" + file +
+                     "'; document.body.append(a); a.click()"},
+        {"form",
+         "const f = document.createElement('form'); f.method = 'get'; f.action = "
+         "'http://127.0.0.1:9/'; document.body.append(f); f.submit()"},
+        {"data", "location.href = \"" + data + "\""},
+        {"frame",
+         "const i = document.createElement('iframe'); i.src = '" + file + "'; document.body.append(i)"},
+        {"link to a new window",
+         "const a = document.createElement('a'); a.href = '/index.html'; "
+         "a.target = '_blank'; document.body.append(a); a.click()"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        eval(view, c.script + "; 0");
+        ASSERT_TRUE(runUntil([&] { return !webkit_web_view_is_loading(view); }));
+        // The page is still there and still ours.
+        eval(view, "window.webkit.messageHandlers.farnook.postMessage('T:' + location.href); 0");
+        EXPECT_EQ(nextMessage(), "w farnook://app/index.html");
+    }
+    // A script's own window: refused at once.
+    for (const std::string& url : {file, std::string("/index.html")}) {
+        eval(view, "window.webkit.messageHandlers.farnook.postMessage('T:' + (window.open('" + url +
+                       "') === null)); 0");
+        EXPECT_EQ(nextMessage(), "w true") << url;
+    }
+    ASSERT_TRUE(runUntil([&] { return !webkit_web_view_is_loading(view); }));
+    EXPECT_STREQ(webkit_web_view_get_uri(view), "farnook://app/index.html");
+    EXPECT_EQ(toplevelCount(), windowsBefore) << "no page opens a window of its own";
+    for (const auto& m : messages_) EXPECT_EQ(m.find("foreign"), std::string::npos) << m;
+    // Nothing is dropped onto the view: it is no drop target.
+    EXPECT_EQ(gtk_drag_dest_get_target_list(GTK_WIDGET(view)), nullptr);
 }
 
 TEST_F(GtkWindowsTest, TheAppSchemeServesAssetsAndAnswersNotFound) {

@@ -30,11 +30,11 @@ struct CommandsFixture : ::testing::Test {
     HostCommands commands{windows};
 
     // Calls a command and checks the answer only arrives through the main loop.
-    CommandResult call(const std::string& name, boost::json::object args,
-                       const std::string& caller = "main") {
+    CommandResult call(const std::string& name, boost::json::object args, const std::string& caller = "main",
+                       HostCommands* with = nullptr) {
         std::optional<CommandResult> result;
         int calls = 0;
-        commands.call(caller, name, args, [&](CommandResult r) {
+        (with ? *with : commands).call(caller, name, args, [&](CommandResult r) {
             ++calls;
             result = std::move(r);
         });
@@ -258,6 +258,86 @@ TEST_F(CommandsFixture, ReportsWhyTheProgramCouldNotStart) {
     CommandResult bare = call("execute_external_app", {{"os", "Linux"}, {"path", "tool"}});
     ASSERT_TRUE(bare.error);
     EXPECT_EQ(*bare.error, "Failed to extract directory from path");
+}
+
+// A relative program path names a file seen from where the host runs, not from the folder the program
+// starts in (addons/tool.sh must not become addons/addons/tool.sh).
+TEST_F(CommandsFixture, RelativeProgramPathsAreTakenFromTheCallersFolder) {
+    TempFolder here;
+    fs::create_directories(here.path / "addons");
+    writeScript(here.path / "addons" / "tool.sh");
+    const fs::path before = fs::current_path();
+    fs::current_path(here.path);
+    CommandResult r = call("execute_external_app", {{"os", "Linux"}, {"path", "addons/tool.sh"}});
+    CommandResult dotted =
+        call("execute_external_app", {{"os", "Linux"}, {"path", "./addons/../addons/none"}});
+    fs::current_path(before);
+    ASSERT_FALSE(r.error) << *r.error;
+    ASSERT_TRUE(waitFor(here.path / "addons" / "pid.txt"));
+    std::ofstream(here.path / "addons" / "go").close();
+    ASSERT_TRUE(waitFor(here.path / "addons" / "started.txt"));
+    std::string cwd;
+    std::getline(std::ifstream(here.path / "addons" / "started.txt"), cwd);
+    EXPECT_EQ(fs::canonical(cwd), fs::canonical(here.path / "addons"));
+    ASSERT_TRUE(dotted.error);
+    EXPECT_EQ(*dotted.error, "Failed to execute the Dedov Eraz Odadera: No such file or directory");
+}
+
+// The add-on's program and arguments come from the installation's settings file; the page only asks.
+TEST_F(CommandsFixture, TheAddonIsFoundAndStartedFromTheSettingsFile) {
+    TempFolder config;
+    fs::create_directories(config.path / "addon");
+    // Writes its arguments, one a line, where it starts.
+    std::ofstream(config.path / "addon" / "service.sh")
+        << "#!/bin/sh\n"
+           "for a in \"$@\"; do echo \"$a\"; done > args.tmp\n"
+           "mv args.tmp args.txt\n";
+    chmod((config.path / "addon" / "service.sh").c_str(), 0755);
+    const fs::path file = config.path / "feed.toml";
+    std::ofstream(file) << "[feed]\npassphrase = \"x\"\n[addon]\nprogram = \"addon/service.sh\"\n"
+                           "arguments = [\"--port\", \"3006\", \"two words\", \"$HOME;x\"]\n";
+    HostCommands configured{windows, file};
+
+    CommandResult where = call("addon_program", {}, "main", &configured);
+    ASSERT_FALSE(where.error) << *where.error;
+    EXPECT_EQ(where.value.at("program"), boost::json::value((config.path / "addon" / "service.sh").string()));
+    EXPECT_EQ(where.value.at("arguments"), (boost::json::array{"--port", "3006", "two words", "$HOME;x"}));
+
+    CommandResult started = call("start_addon", {}, "main", &configured);
+    ASSERT_FALSE(started.error) << *started.error;
+    ASSERT_TRUE(waitFor(config.path / "addon" / "args.txt"));
+    std::ifstream args(config.path / "addon" / "args.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(args, line);) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"--port", "3006", "two words", "$HOME;x"}))
+        << "handed over as they are, no shell";
+
+    struct Case {
+        const char* name;
+        std::string toml;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"no table", "[feed]\npassphrase = \"x\"\n",
+         "no cloud storage add-on is set up: name its program in the [addon] table of " + file.string()},
+        {"no program", "[addon]\narguments = []\n",
+         "no cloud storage add-on is set up: name its program in the [addon] table of " + file.string()},
+        {"arguments not texts", "[addon]\nprogram = \"/bin/true\"\narguments = [1]\n",
+         "feed settings file " + file.string() + ": addon.arguments must be a list of texts"},
+        {"missing program", "[addon]\nprogram = \"gone/tool\"\n",
+         "Failed to execute the Dedov Eraz Odadera: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(file) << c.toml;
+        CommandResult r = call("start_addon", {}, "main", &configured);
+        ASSERT_TRUE(r.error);
+        EXPECT_EQ(*r.error, c.error);
+    }
+    HostCommands none{windows, config.path / "absent.toml"};
+    CommandResult r = call("addon_program", {}, "main", &none);
+    ASSERT_TRUE(r.error);
+    EXPECT_NE(r.error->find("does not exist"), std::string::npos) << *r.error;
 }
 
 TEST(HostServiceScopes, HttpRequestsOnlyToHttpAndHttpsHosts) {

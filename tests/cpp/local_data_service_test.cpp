@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <set>
 
@@ -153,8 +154,10 @@ protected:
 
     // Starts a worker of the kind with the service's ports and no pauses, and sends it the job.
     template <class W>
-    workers::WorkerId run(const history::LocalDataPorts& ports, long duration, const char* well = kWell) {
-        history::DownloadOptions options{ports, std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+    workers::WorkerId run(const history::LocalDataPorts& ports, long duration, const char* well = kWell,
+                          history::DownloadOptions options = {}) {
+        options.ports = ports;
+        options.pause = options.closeDelay = std::chrono::milliseconds(0);
         workers::registerWorkerKind("test_download", [options] { return std::make_unique<W>(options); });
         std::string error;
         auto id = runtime->start("dashboard", "test_download", error);
@@ -171,6 +174,21 @@ protected:
         for (auto& item : bus.snapshot())
             if (item.at("channel") == channel) out.push_back(item.at("data").as_object());
         return out;
+    }
+
+    void clearInboxes() {
+        for (Inbox* inbox : {&page, &bus}) {
+            std::lock_guard lock(inbox->mutex);
+            inbox->items.clear();
+        }
+    }
+
+    // The end message the walk sent the page, or null.
+    json::value endMessage() {
+        for (auto& o : page.snapshot())
+            if (isEvent(o, "worker.message") && o.at("payload").at("data").as_object().contains("completed"))
+                return o.at("payload").at("data");
+        return nullptr;
     }
 };
 
@@ -308,32 +326,81 @@ TEST_F(LocalDataService, WalkEndsAfterAtMostTwoMoreWindowsThanTheDuration) {
     }
 }
 
-// A service answering with a failure status, or none at all: the worker stops with the error, stores
-// nothing and never says self_close.
-TEST_F(LocalDataService, FailingServiceStopsTheDownloadWithTheFailureText) {
+// A service answering with a failure status, or none at all: each window is asked again, the walk still
+// visits every window and ends as usual with an error, stores nothing, and never stops on the first
+// failure (the page ends a worker that reports one).
+TEST_F(LocalDataService, AFailingServiceIsAskedAgainAndTheWalkGoesOnToItsEnd) {
     auto failing = startService(history_, {"--fail-status", "500"});
     history::LocalDataPorts unreachable = failing.ports;
     {
         auto gone = startService(history_);
         unreachable = gone.ports;
     }  // ended: nothing listens there now
+    history::DownloadOptions options;
+    options.retries = 2;
+    options.retryDelay = std::chrono::milliseconds(1);
     for (auto ports : {failing.ports, unreachable}) {
         SCOPED_TRACE(ports.data);
-        for (Inbox* inbox : {&page, &bus}) {
-            std::lock_guard lock(inbox->mutex);
-            inbox->items.clear();
-        }
-        auto id = run<history::HistoryDownloadWorker>(ports, 4);
-        ASSERT_TRUE(page.waitFor([](auto& o) { return isEvent(o, "worker.error"); }));
+        clearInboxes();
+        run<history::HistoryDownloadWorker>(ports, 1, kWell, options);
+        ASSERT_TRUE(page.waitFor([](auto& o) { return isEvent(o, "worker.closed"); }));
         auto events = page.snapshot();
-        auto error =
-            std::find_if(events.begin(), events.end(), [](auto& o) { return isEvent(o, "worker.error"); });
-        EXPECT_EQ(error->at("payload").at("message"), "❌ Network response was not ok");
-        runtime->terminate("dashboard", id);
+        EXPECT_TRUE(
+            std::none_of(events.begin(), events.end(), [](auto& o) { return isEvent(o, "worker.error"); }));
+        EXPECT_EQ(endMessage(), (json::object{{"completed", "true"}, {"with_error", true}}));
         auto posts = onChannel("download_playback");
-        ASSERT_EQ(posts.size(), 1u);
-        EXPECT_EQ(posts[0].at("action"), "download_progress");
+        // A failed window ends the walk as an empty one does: after D + 1 windows.
+        ASSERT_EQ(posts.size(), 3u) << "two windows, then self_close";
+        EXPECT_EQ(posts.back().at("action"), "self_close");
         EXPECT_TRUE(store::PlaybackStore(profile).range({0, js::now(), json::value(kWell)}).empty());
+    }
+    auto seen = await(history::LocalDataClient(failing.ports).getData("/_requests")).as_array();
+    ASSERT_EQ(seen.size(), 6u) << "each of the two windows asked three times";
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i].at("fetchcount"), seen[i - i % 3].at("fetchcount")) << i;
+}
+
+// A window that fails once, an answer that never comes, and one that trickles in for longer than the
+// inactivity limit but never pauses that long: each walk stores every window, without an error.
+TEST_F(LocalDataService, SlowAndFailedWindowsAreStoredInTheEnd) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> serviceArgs;
+        std::size_t requests;  // of the two windows
+    };
+    const Case cases[] = {
+        {"a failure status first", {"--fail-first", "2"}, 4},
+        {"no answer first", {"--silent-first", "1"}, 3},
+        {"a slow answer", {"--drip-ms", "400"}, 2},
+    };
+    history::DownloadOptions options;
+    options.inactivity = std::chrono::seconds(5);  // each dripped answer takes 6 s
+    options.retryDelay = std::chrono::milliseconds(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto service = startService(history_, c.serviceArgs);
+        clearInboxes();
+        std::error_code ec;
+        fs::remove_all(profile / "db", ec);
+        run<history::HistoryDownloadWorker>(service.ports, 0, kWell, options);
+        ASSERT_TRUE(page.waitFor([](auto& o) { return isEvent(o, "worker.closed"); }));
+        EXPECT_EQ(endMessage(), (json::object{{"completed", "true"}, {"with_error", false}}));
+        auto seen = await(history::LocalDataClient(service.ports).getData("/_requests")).as_array();
+        // More only when a loaded machine made an answer wait past the limit.
+        EXPECT_GE(seen.size(), c.requests);
+        // Every record the service holds in the two windows asked for is stored.
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (auto& r : seen) {
+            lo = std::min(lo, std::stod(std::string(r.at("min").as_string())));
+            hi = std::max(hi, std::stod(std::string(r.at("max").as_string())));
+        }
+        std::set<std::string> expected, got;
+        for (auto& t : timestamps_)
+            if (t >= js::toIsoString(lo) && t <= js::toIsoString(hi)) expected.insert(t);
+        for (auto& r : store::PlaybackStore(profile).range({lo, hi, json::value(kWell)}))
+            got.emplace(r.at("timestamp").as_string());
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(got, expected);
     }
 }
 
@@ -420,6 +487,38 @@ TEST_F(LocalDataService, SelfSignedCertificateIsAcceptedOnlyOn127001) {
         EXPECT_EQ(ERR_GET_REASON(static_cast<unsigned long>(e.code().value())),
                   SSL_R_CERTIFICATE_VERIFY_FAILED)
             << e.what();
+    }
+}
+
+// What a failed exchange says is read by people (the welcome screen shows it): the step and the reason in
+// words, never the library's source file and line.
+TEST_F(LocalDataService, FailuresSayWhichStepFailedInWords) {
+    unsigned short closed = 0;
+    {
+        auto gone = startService(history_);
+        closed = gone.ports.data;
+    }
+    struct Case {
+        const char* name;
+        unsigned short port;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"nothing listens", closed,
+         "connecting to 127.0.0.1:" + std::to_string(closed) + ": Connection refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        http::Exchange e{"127.0.0.1", std::to_string(c.port), true, {}, std::chrono::milliseconds(300)};
+        e.request.method(boost::beast::http::verb::get);
+        e.request.target("/getdbrange");
+        try {
+            await(http::send(std::move(e)));
+            ADD_FAILURE() << "no failure";
+        } catch (const http::Error& error) {
+            EXPECT_EQ(std::string(error.what()), c.text);
+            EXPECT_EQ(std::string(error.what()).find(".hpp"), std::string::npos);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -45,4 +46,34 @@ TEST(Log, LevelNamesFromThePagesConsole) {
     EXPECT_EQ(parseLevel("warn"), Level::Warning);
     EXPECT_EQ(parseLevel("error"), Level::Error);
     EXPECT_EQ(parseLevel("debug"), Level::Log);
+}
+
+// Lines per record stay out of the log unless asked for; one line a minute carries their counts.
+TEST(Log, PerRecordLinesGiveWayToOneLineAMinute) {
+    if (farnook::log::debugEnabled()) GTEST_SKIP() << "FARNOOK_LOG_DEBUG=1 is set";
+    std::string pattern = (fs::temp_directory_path() / "farnook-log-XXXXXX").string();
+    fs::path dir = fs::path(mkdtemp(pattern.data())) / "logs";
+    farnook::log::openFile(dir);
+
+    auto now = std::chrono::steady_clock::time_point{};
+    farnook::log::MinuteCounts counts("TIMESTORE", "records stored", [&] { return now; });
+    struct Step {
+        int seconds;  // from the start
+        bool failed;
+    };
+    const Step steps[] = {{0, false},  {1, false}, {59, false},  // one minute: 3 records
+                          {61, false}, {62, true},               // the next: 2, one failed
+                          {300, false}};                         // after a quiet spell
+    for (const auto& s : steps) {
+        now = std::chrono::steady_clock::time_point{} + std::chrono::seconds(s.seconds);
+        farnook::log::debug("TIMESTORE", "TIMESTORE received data");
+        counts.add(s.failed);
+    }
+
+    std::ifstream in(dir / "farnook.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(23));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{" info    [TIMESTORE] - 3 records stored in 61 s",
+                                        " info    [TIMESTORE] - 2 records stored in 239 s, 1 failed"}));
 }

@@ -8,6 +8,7 @@
 #include <boost/json.hpp>
 #include <limits>
 
+#include "common/js_number.h"
 #include "feed_test_support.h"
 
 using farnook::feed::CodecError;
@@ -185,9 +186,9 @@ TEST(PayloadCodec, InflationStopsAtTheLimit) {
 }
 
 TEST(PayloadCodec, JavaScriptStringOfTheFirstParse) {
-    EXPECT_EQ(farnook::feed::jsString(json::string("{\"a\":1}")), "{\"a\":1}");
-    EXPECT_EQ(farnook::feed::jsString(json::object{{"action", "well_data"}}), "[object Object]");
-    EXPECT_EQ(farnook::feed::jsString(json::array{1, "b", nullptr}), "1,b,");
+    EXPECT_EQ(farnook::js::toString(json::string("{\"a\":1}")), "{\"a\":1}");
+    EXPECT_EQ(farnook::js::toString(json::object{{"action", "well_data"}}), "[object Object]");
+    EXPECT_EQ(farnook::js::toString(json::array{1, "b", nullptr}), "1,b,");
     for (const auto& falsy : {json::value(nullptr), json::value(false), json::value(0), json::value("")})
         EXPECT_TRUE(farnook::feed::isFalsy(falsy)) << json::serialize(falsy);
     EXPECT_FALSE(farnook::feed::isFalsy(json::value("0")));

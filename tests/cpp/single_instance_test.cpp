@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,6 +147,57 @@ TEST(SingleInstance, HandOverWithinOneProcessAndALongProfilePath) {
     auto [args, cwd] = future.get();
     EXPECT_EQ(args, (std::vector<std::string>{"--x", "y"}));
     EXPECT_EQ(cwd, fs::current_path().string());
+}
+
+// A profile folder keeps the permissions it had: only one the program makes is made private, and one that
+// others may write to (where they could plant a database, a socket or web data) is refused.
+TEST(SingleInstance, ProfilePermissionsAreKeptAndAFolderOthersCanWriteIsRefused) {
+    struct Case {
+        const char* name;
+        int mode;  // -1: the folder does not exist yet
+        bool accepted;
+        int modeAfter;
+    };
+    const Case cases[] = {
+        {"made here", -1, true, 0700},
+        {"private", 0700, true, 0700},
+        {"readable by all, like a home folder", 0755, true, 0755},
+        {"readable by the group", 0750, true, 0750},
+        {"writable by the group", 0770, false, 0770},
+        {"writable by all", 0777, false, 0777},
+        {"writable by others only", 0703, false, 0703},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder base;
+        fs::path profile = base.path / "profile";
+        if (c.mode >= 0) {
+            fs::create_directory(profile);
+            ASSERT_EQ(chmod(profile.c_str(), static_cast<mode_t>(c.mode)), 0);
+        }
+        std::string error;
+        try {
+            auto instance = farnook::SingleInstance::acquire(profile, {});
+            EXPECT_TRUE(instance);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error.empty(), c.accepted) << error;
+        if (!c.accepted) {
+            EXPECT_NE(error.find("can be changed by other users"), std::string::npos) << error;
+        }
+        EXPECT_EQ(static_cast<int>(fs::status(profile).permissions() & fs::perms::all), c.modeAfter);
+        EXPECT_EQ(fs::exists(profile / "instance.lock"), c.accepted)
+            << "nothing is written into a refused one";
+    }
+}
+
+TEST(SingleInstance, TheProgramRefusesToStartOnAProfileOthersCanWrite) {
+    TempFolder profile;
+    ASSERT_EQ(chmod(profile.path.c_str(), 0777), 0);
+    Process run({"--backend", "browser", "--port", "0", "--profile", profile.path.string()}, profile.path);
+    EXPECT_NE(run.exitCode(), 0);
+    EXPECT_FALSE(fs::exists(profile.path / "logs"));
 }
 
 }  // namespace

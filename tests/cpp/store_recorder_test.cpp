@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 
 #include "common/js_date.h"
+#include "common/json_text.h"
 #include "store/recorder.h"
 #include "store_test_support.h"
 
@@ -131,7 +132,7 @@ TEST_F(RecorderTest, StoredFormIsTheRecordedRecordAsStored) {
             recorded["createdAt"] = createdAt;
             store::Recorder::StoredForm form;
             store::Recorder::storedForm(c, timestamp, withMarker, createdAt, form);
-            EXPECT_EQ(form.text, json::serialize(recorded));
+            EXPECT_EQ(form.text, json_text::serialize(recorded));
 
             const fs::path one = profile / "one", two = profile / "two";
             store::PlaybackStore(one).insert(recorded);

@@ -4,6 +4,7 @@
 
 #include <boost/json.hpp>
 
+#include "common/json_text.h"
 #include "store/chart_fields.h"
 #include "store/comment_store.h"
 #include "store/database_files.h"
@@ -92,6 +93,75 @@ TEST_F(RecordStores, BulkInsertOrReplaceKeepsOneRecordPerKey) {
     auto got = playback.range({kT1, kT3, "W"});
     EXPECT_EQ(names(got), (std::vector<std::string>{"replaced", "new key"}));
     EXPECT_EQ(got[0].at("id").as_int64(), 5);
+}
+
+// Downloading a window again must not store its records twice, whatever kind of key the cloud store uses;
+// readers get each key back as it came.
+TEST_F(RecordStores, EveryKindOfKeyIsReplacedWhenStoredAgain) {
+    struct Case {
+        const char* name;
+        const char* id;        // as JSON
+        const char* readBack;  // the id a reader gets, as JSON
+    };
+    const Case cases[] = {
+        {"integer", "7", "7"},
+        {"integer written as a fraction", "8.0", "8"},
+        {"text", "\"65f0c0ffee0000000000beef\"", "\"65f0c0ffee0000000000beef\""},
+        {"text of a number", "\"7\"", "\"7\""},
+        {"fraction", "1.5", "1.5"},
+        {"text of the fraction", "\"1.5\"", "\"1.5\""},
+        {"empty text", "\"\"", "\"\""},
+    };
+    store::PlaybackStore playback(profile);
+    auto records = [&](const char* name) {
+        std::vector<json::object> out;
+        int second = 0;
+        for (const auto& c : cases) {
+            const std::string text = std::string(R"({"id":)") + c.id + R"(,"name":")" + name +
+                                     R"(","timestamp":"2025-12-15T10:00:0)" + std::to_string(second++) +
+                                     R"(.000Z","well_id":"W"})";
+            out.push_back(obj(text.c_str()));
+        }
+        return out;
+    };
+    ASSERT_EQ(playback.insertOrReplace(records("first")), std::size(cases));
+    ASSERT_EQ(playback.insertOrReplace(records("again")), std::size(cases));
+    auto got = playback.range({kT1, kT1 + 10000, "W"});
+    ASSERT_EQ(got.size(), std::size(cases)) << "one record per key";
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(got[i].at("name"), "again");
+        EXPECT_EQ(json_text::serialize(got[i].at("id")), cases[i].readBack);
+    }
+    // A record without a usable key still gets a new one each time.
+    playback.insertOrReplace(
+        {obj(R"({"id":null,"name":"x","timestamp":"2025-12-15T10:00:09.000Z","well_id":"V"})")});
+    playback.insertOrReplace(
+        {obj(R"({"id":null,"name":"x","timestamp":"2025-12-15T10:00:09.000Z","well_id":"V"})")});
+    EXPECT_EQ(playback.range({kT1, kT1 + 10000, "V"}).size(), 2u);
+}
+
+// A file made before keys of their own kind existed takes them without losing its records.
+TEST_F(RecordStores, AnOlderFileGainsTheKeyColumn) {
+    std::filesystem::create_directories(profile / "db");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((profile / "db" / "playback_db_client").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(
+                  db,
+                  "CREATE TABLE playback_client (id INTEGER PRIMARY KEY AUTOINCREMENT, timestamp,"
+                  " well_id, well_type TEXT, chart BLOB);"
+                  "CREATE TABLE playback_client_record (id INTEGER PRIMARY KEY, record TEXT NOT NULL);"
+                  "INSERT INTO playback_client VALUES (1, '2025-12-15T10:00:00.000Z', 'W', 'string', NULL);"
+                  "INSERT INTO playback_client_record VALUES (1, '{\"name\":\"old\"}');",
+                  nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    store::PlaybackStore playback(profile);
+    store::PlaybackStore second(profile);  // a second connection finds the column there
+    for (int i = 0; i < 2; ++i)
+        playback.insertOrReplace(
+            {obj(R"({"id":"k","name":"new","timestamp":"2025-12-15T10:00:01.000Z","well_id":"W"})")});
+    EXPECT_EQ(names(second.range({kT1, kT3, "W"})), (std::vector<std::string>{"old", "new"}));
 }
 
 TEST_F(RecordStores, HistoryColumnsFollowTheValueRuleAndDownSampling) {

@@ -24,6 +24,9 @@ const USAGE = `usage: service.mjs [options]
   --proxy-port N       proxy-setting port (default 3007, or a free one when --port is 0)
   --mongo TEXT         only this connection text is accepted (403 otherwise); default: any
   --fail-status N      answer every data request with this HTTP status (failure tests)
+  --fail-first N       answer the first N data requests with status 500, later ones as usual
+  --silent-first N     never answer the first N data requests (the connection stays open)
+  --drip-ms N          send each data answer in 16 pieces, N milliseconds apart (a slow cloud store)
   --verbose            log each request's path and well id to stderr (never the connection text)`;
 
 // Milliseconds as the stored 24-character ISO text.
@@ -79,13 +82,34 @@ function lowerBound(records, text) {
   return lo;
 }
 
-export function createHandlers({ records, comments, mongo, failStatus, verbose }) {
+export function createHandlers({
+  records,
+  comments,
+  mongo,
+  failStatus,
+  failFirst = 0,
+  silentFirst = 0,
+  dripMs = 0,
+  verbose,
+}) {
   const sameWell = (r, wellid) => String(r.well_id) === wellid;
   const requests = [];
+  let dataRequests = 0;
 
   function answer(res, status, body) {
     res.writeHead(status, { 'Content-Type': 'application/json', 'Access-Control-Allow-Origin': '*' });
-    res.end(JSON.stringify(body));
+    const text = JSON.stringify(body);
+    if (!dripMs) return res.end(text);
+    const piece = Math.ceil(text.length / 16);
+    let at = 0;
+    const next = () => {
+      if (res.destroyed) return;
+      res.write(text.slice(at, at + piece));
+      at += piece;
+      if (at < text.length) setTimeout(next, dripMs);
+      else res.end();
+    };
+    next();
   }
 
   function data(req, res) {
@@ -99,7 +123,11 @@ export function createHandlers({ records, comments, mongo, failStatus, verbose }
     if (q.has('reqp')) seen.reqp_count = JSON.parse(q.get('reqp')).length;
     requests.push(seen);
     if (verbose) console.error(`[local-data-service] ${url.pathname} wellid=${q.get('wellid')}`);
-    if (failStatus) return answer(res, failStatus, { result: false });
+    dataRequests += 1;
+    if (dataRequests <= silentFirst) return;
+    if (failStatus || dataRequests <= silentFirst + failFirst) {
+      return answer(res, failStatus || 500, { result: false });
+    }
     if (mongo != null && q.get('mongo') !== JSON.stringify(mongo)) return answer(res, 403, { result: false });
     const wellid = q.get('wellid') ?? '';
     switch (url.pathname) {
@@ -194,6 +222,9 @@ async function main() {
       'proxy-port': { type: 'string' },
       mongo: { type: 'string' },
       'fail-status': { type: 'string' },
+      'fail-first': { type: 'string' },
+      'silent-first': { type: 'string' },
+      'drip-ms': { type: 'string' },
       verbose: { type: 'boolean', default: false },
       help: { type: 'boolean', default: false },
     },
@@ -207,7 +238,17 @@ async function main() {
   const records = loadRecords(o['history-file']);
   const comments = o['comments-file'] ? loadComments(o['comments-file']) : commentsFromHistory(records);
   const failStatus = o['fail-status'] ? toPort(o['fail-status'], 0) : 0;
-  const handlers = createHandlers({ records, comments, mongo: o.mongo, failStatus, verbose: o.verbose });
+  const count = (name) => (o[name] ? toPort(o[name], 0) : 0);
+  const handlers = createHandlers({
+    records,
+    comments,
+    mongo: o.mongo,
+    failStatus,
+    failFirst: count('fail-first'),
+    silentFirst: count('silent-first'),
+    dripMs: count('drip-ms'),
+    verbose: o.verbose,
+  });
   const port = toPort(o.port, 3006);
   const proxyPort = toPort(o['proxy-port'], port === 0 ? 0 : 3007);
   const dataServer = createServer(tls, handlers.data);

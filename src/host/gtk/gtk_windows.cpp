@@ -49,6 +49,21 @@ std::optional<std::string> resolvePageUrl(const std::string& url) {
     return std::string(out.buffer());
 }
 
+bool isAppUrl(std::string_view url) {
+    auto uri = boost::urls::parse_uri(url);
+    if (!uri) return false;
+    boost::urls::url normal(*uri);
+    normal.normalize_scheme();
+    normal.normalize_authority();
+    return normal.scheme() == kScheme && !normal.has_userinfo() && !normal.has_port() &&
+           normal.encoded_host() == "app";
+}
+
+bool mayLoad(std::string_view url) {
+    // An empty frame takes the origin of the page that made it, which can only be one of ours.
+    return isAppUrl(url) || url == "about:blank" || url == "about:srcdoc";
+}
+
 namespace {
 
 // Decodes the UTF-8 sequence at text[i] and moves i past it. A malformed sequence gives -1 and moves
@@ -230,7 +245,7 @@ public:
         w->content = webkit_user_content_manager_new();
         std::string script = gtk::labelScript(label);
         WebKitUserScript* userScript =
-            webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+            webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(w->content, userScript);
         webkit_user_script_unref(userScript);
@@ -245,6 +260,9 @@ public:
         webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
         keepTimersAtFullRate(settings);
         g_signal_connect(w->view, "context-menu", G_CALLBACK(onContextMenu), w.get());
+        g_signal_connect(w->view, "decide-policy", G_CALLBACK(onDecidePolicy), w.get());
+        // A file dropped on the view would be opened in it; the pages take no drops of their own.
+        gtk_drag_dest_unset(GTK_WIDGET(w->view));
         g_signal_connect(w->view, "button-press-event", G_CALLBACK(onButtonPress), w.get());
         g_signal_connect(w->view, "close", G_CALLBACK(onViewClose), w.get());
         g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), w.get());
@@ -507,6 +525,13 @@ private:
 
     static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
         auto* w = static_cast<Window*>(data);
+        // The handler is the page's way into the process: only the app's own page may use it. Frames
+        // inside it can hold nothing else (onDecidePolicy), so the main frame's address decides.
+        const gchar* uri = webkit_web_view_get_uri(w->view);
+        if (!uri || !gtk::isAppUrl(uri)) {
+            log::warning(kLogOrigin, "ignored a bridge message from a page outside the app in " + w->label);
+            return;
+        }
         JSCValue* value = webkit_javascript_result_get_js_value(result);
         if (!jsc_value_is_string(value)) {
             log::warning(kLogOrigin, "ignored a bridge message that is not text from " + w->label);
@@ -524,6 +549,35 @@ private:
 
     static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                                   gpointer) {
+        return TRUE;
+    }
+
+    // Every frame stays on the app's own pages: a link, a form, a script or a dropped file that leads
+    // elsewhere is refused, and no page opens windows of its own.
+    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer data) {
+        auto* w = static_cast<Window*>(data);
+        const char* uri = nullptr;
+        switch (type) {
+            case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+                WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                break;
+            }
+            case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+                uri = webkit_uri_request_get_uri(
+                    webkit_response_policy_decision_get_request(WEBKIT_RESPONSE_POLICY_DECISION(decision)));
+                break;
+            default:  // a new window
+                log::warning(kLogOrigin, "refused a page's own new window in " + w->label);
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+        }
+        if (uri && gtk::mayLoad(uri)) return FALSE;  // WebKit's usual handling
+        log::warning(kLogOrigin, "refused to leave the app's pages in " + w->label + " for " +
+                                     (uri ? std::string(uri).substr(0, 200) : std::string("?")));
+        webkit_policy_decision_ignore(decision);
         return TRUE;
     }
 

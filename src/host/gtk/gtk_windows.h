@@ -19,6 +19,11 @@ inline constexpr const char* kEntryUrl = "farnook://app/index.html";
 // origin: pages from elsewhere must never get the bridge.
 std::optional<std::string> resolvePageUrl(const std::string& url);
 
+// True for an address of the app's own origin (farnook://app/...).
+bool isAppUrl(std::string_view url);
+// True for what a frame of an app window may load: the app's own pages, or an empty frame.
+bool mayLoad(std::string_view url);
+
 // A JavaScript string literal holding `text` (JSON escaping plus U+2028/U+2029; invalid UTF-8 becomes
 // U+FFFD), safe to paste into evaluated script.
 std::string jsStringLiteral(std::string_view text);

@@ -86,17 +86,37 @@ describe("playback availability screen", () => {
     useAppInfoStore.getState().setAddOnPresent(true);
     render(<PlaybackAvailable />);
     fireEvent.click(screen.getByRole("button", { name: "Save & Continue" }));
-    const start = only(host, "command", { name: "execute_external_app" });
-    expect(start.args).toEqual({
-      os: "Win",
-      path: "c:/addons/cloudstorage-x86_64-pc-windows-msvc",
-    });
+    // The program and its arguments come from the installation's settings, not from the page.
+    const start = only(host, "command", { name: "start_addon" });
+    expect(start.args).toEqual({});
     const create = only(host, "window.create", { label: "welcome" });
     await refuse(host, start, "Failed to execute the Dedov Eraz Odadera: No such file or directory");
     expect(String(error.mock.calls[0][0])).toContain("No such file or directory");
     await answer(host, create, null);
     only(host, "window.op", { action: "close" });
   });
+
+  it.each([
+    ["set up", { program: "/opt/addon/cloudstorage" }, "Add-on program: /opt/addon/cloudstorage"],
+    [
+      "not set up",
+      null,
+      "no cloud storage add-on is set up: name its program in the [addon] table of /etc/feed.toml",
+    ],
+  ])(
+    "says while the box is ticked where the add-on is, or that none is set up (%s)",
+    async (_, found, text) => {
+      render(<PlaybackAvailable />);
+      expect(screen.queryByRole("status")).toBeNull();
+      fireEvent.click(screen.getByRole("checkbox"));
+      const ask = only(host, "command", { name: "addon_program" });
+      if (found) await answer(host, ask, found);
+      else await refuse(host, ask, text);
+      expect(screen.getByRole("status").textContent).toBe(text);
+      fireEvent.click(screen.getByRole("checkbox"));
+      expect(screen.queryByRole("status")).toBeNull();
+    },
+  );
 
   it("Learn more opens the explanation window", () => {
     render(<PlaybackAvailable />);

@@ -1,10 +1,10 @@
 // Between the splash and the welcome screen: how much cloud history to fetch, and whether the local data
 // service is installed (then it is started).
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
 import { createWindow, currentWindow, invoke } from "../host";
 import { useAppInfoStore } from "../frame/appInfoStore";
 import { useLiveValuesStore } from "./liveValuesStore";
-import { ADDON_APP, DURATION_CHOICES, durationOf, shownDuration } from "./playbackChoices";
+import { DURATION_CHOICES, durationOf, shownDuration } from "./playbackChoices";
 import "../frame/startup.css";
 
 function openLearnMore() {
@@ -24,9 +24,30 @@ function openLearnMore() {
   opening.onFailed((error) => console.info(`learn more not opened: ${error}`));
 }
 
+const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+// Where the installation keeps the add-on (the [addon] table of feed.toml), or why it has none; asked
+// while the box is ticked, so a missing set-up shows before the user goes on.
+function useAddonProgram(wanted: boolean): { program?: string; error?: string } | null {
+  const [status, setStatus] = useState<{ program?: string; error?: string } | null>(null);
+  useEffect(() => {
+    if (!wanted) return;
+    let current = true;
+    invoke<{ program: string }>("addon_program").then(
+      (found) => current && setStatus({ program: found.program }),
+      (error: unknown) => current && setStatus({ error: errorText(error) }),
+    );
+    return () => {
+      current = false;
+    };
+  }, [wanted]);
+  return wanted ? status : null;
+}
+
 export default function PlaybackAvailable() {
   const duration = useAppInfoStore((s) => s.availablePlaybackDataDuration);
   const addOnPresent = useAppInfoStore((s) => s.addOnPresent);
+  const addon = useAddonProgram(addOnPresent);
   const continuing = useRef(false);
 
   useEffect(() => {
@@ -38,8 +59,8 @@ export default function PlaybackAvailable() {
     if (continuing.current) return;
     continuing.current = true;
     if (useAppInfoStore.getState().addOnPresent) {
-      invoke("execute_external_app", { ...ADDON_APP }).catch((error: unknown) =>
-        console.error(`the cloud storage add-on did not start: ${String(error)}`),
+      invoke("start_addon").catch((error: unknown) =>
+        console.error(`the cloud storage add-on did not start: ${errorText(error)}`),
       );
     }
     const opening = createWindow("welcome", {
@@ -119,6 +140,14 @@ export default function PlaybackAvailable() {
           Learn more
         </a>
       </div>
+      {addon && (
+        <p
+          role="status"
+          className={addon.error ? "playback-addon-status playback-addon-missing" : "playback-addon-status"}
+        >
+          {addon.error ?? `Add-on program: ${addon.program}`}
+        </p>
+      )}
       <hr />
       <button type="button" className="startup-button" onClick={saveAndContinue}>
         Save &amp; Continue

@@ -18,5 +18,3 @@ export function shownDuration(stored: number): number {
 export function durationOf(optionValue: string): number {
   return Number(optionValue);
 }
-
-export const ADDON_APP = { os: "Win", path: "c:/addons/cloudstorage-x86_64-pc-windows-msvc" } as const;
