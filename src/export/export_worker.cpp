@@ -2,6 +2,7 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/json.hpp>
+#include <cstdlib>
 
 #include "common/js_date.h"
 #include "common/log.h"
@@ -54,7 +55,14 @@ ExportRequest requestFromMessage(const json::value& data, const std::filesystem:
     } else {
         throw ExportError("no parameters to export");
     }
-    r.output = textOf(*o, "output");
+    std::string output = textOf(*o, "output");
+    // The browser backend's page asks for a typed path, in which ~/ is the home folder.
+    if (output.starts_with("~/")) {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) throw ExportError("no home folder for " + output);
+        output = std::string(home) + output.substr(1);
+    }
+    r.output = output;
     if (r.output.empty()) throw ExportError("no file to write");
     if (r.output.is_relative()) throw ExportError("the file must be given with its full path");
     return r;

@@ -30,12 +30,20 @@ export async function load(url, context, next) {
     const source = readFileSync(fileURLToPath(url), "utf8");
     const { outputText } = ts.transpileModule(source, {
       fileName: fileURLToPath(url),
-      compilerOptions: { module: ts.ModuleKind.ESNext, target: ts.ScriptTarget.ES2022, jsx: ts.JsxEmit.ReactJSX },
+      compilerOptions: {
+        module: ts.ModuleKind.ESNext,
+        target: ts.ScriptTarget.ES2022,
+        jsx: ts.JsxEmit.ReactJSX,
+      },
     });
     return { format: "module", source: outputText, shortCircuit: true };
   }
   if (url.endsWith(".json")) {
-    return { format: "module", source: `export default ${readFileSync(fileURLToPath(url), "utf8")};`, shortCircuit: true };
+    return {
+      format: "module",
+      source: `export default ${readFileSync(fileURLToPath(url), "utf8")};`,
+      shortCircuit: true,
+    };
   }
   return next(url, context);
 }

@@ -17,7 +17,9 @@ export function engineUnitRows(entries) {
     if (typeof factor !== "number" || !Number.isFinite(factor)) {
       throw new Error(`unit entry ${name}: conversion_factor ${String(factor)} is not a number`);
     }
-    const offsets = Object.entries(entry).filter(([member, value]) => /offset/i.test(member) && value !== null);
+    const offsets = Object.entries(entry).filter(
+      ([member, value]) => /offset/i.test(member) && value !== null,
+    );
     if (offsets.length > 1) throw new Error(`unit entry ${name}: more than one offset member`);
     const offset = offsets.length ? offsets[0][1] : 0;
     if (typeof offset !== "number" || !Number.isFinite(offset)) {
@@ -59,7 +61,8 @@ async function main([tableFile, outFile]) {
   const table = await loadPageModule(path.resolve(tableFile));
   const rows = engineUnitRows(table.builtInUnitEntries());
   const lines = rows.map(
-    (r) => `    {${literal(r.name)}, ${literal(r.english)}, ${literal(r.metric)}, ${number(r.factor)}, ${number(r.offset)}},`,
+    (r) =>
+      `    {${literal(r.name)}, ${literal(r.english)}, ${literal(r.metric)}, ${number(r.factor)}, ${number(r.offset)}},`,
   );
   const text = `// Generated from ui/src/charts/unitTable.ts by src/export/unit_table.mjs.
 #include "export/unit_entries.h"
