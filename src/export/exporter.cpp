@@ -303,6 +303,8 @@ struct Exporter::Impl {
     double first = 0, last = 0, stepMs = 0;
     double lastDepth = -INFINITY;  // depth index: the deepest row written so far
     std::size_t depthArray = 0;
+    std::string depthUnit;  // the hole depth's label, factor and offset in the chosen unit system
+    double depthFactor = 1, depthOffset = 0;
     double firstTime = NAN, lastTime = NAN;  // of the range's first and last record
 
     // Records are parsed into one reused block: no allocation per record.
@@ -315,8 +317,17 @@ struct Exporter::Impl {
         if (request.wellIds.empty()) throw ExportError("no well given");
         for (auto p : request.parameters) columns.push_back(columnOf(p, request.units));
         depthArray = kChartParameters[depthPosition()].array;
+        if (const UnitEntry* e = findUnitEntry(kChartParameters[depthPosition()].unitEntry)) {
+            depthUnit = std::string(request.units == UnitSystem::Metric ? e->metric : e->english);
+            if (request.units == UnitSystem::Metric) depthFactor = e->factor, depthOffset = e->offset;
+        }
         open();
         survey();
+        // An empty file would only hide a wrong well or range.
+        if (total == 0)
+            throw ExportError("no records of well " + idText(request.wellIds.front()) +
+                              (request.index == ExportIndex::Depth ? " with a hole depth" : "") + " between " +
+                              js::toIsoString(request.fromMs) + " and " + js::toIsoString(request.toMs));
         file.emplace(request.output);
         buffer.reserve(kFlushBytes + 64 * 1024);
         request.format == ExportFormat::Las ? lasHeader() : csvHeader();
@@ -445,24 +456,11 @@ struct Exporter::Impl {
                 ++total;
             }
             stepMs = request.index == ExportIndex::Time && regular && !std::isnan(step) ? step : 0;
-            if (request.index == ExportIndex::Depth) first *= depthFactor(), last *= depthFactor();
+            if (request.index == ExportIndex::Depth) first *= depthFactor, last *= depthFactor;
             prepare(true, rows);
         } catch (const store::StoreError& e) {
             throw ExportError(std::string("cannot read the recorded data: ") + e.what());
         }
-    }
-
-    double depthFactor() const {
-        const auto* e = findUnitEntry(kChartParameters[depthPosition()].unitEntry);
-        return request.units == UnitSystem::Metric && e ? e->factor : 1.0;
-    }
-    double depthOffset() const {
-        const auto* e = findUnitEntry(kChartParameters[depthPosition()].unitEntry);
-        return request.units == UnitSystem::Metric && e ? e->offset : 0.0;
-    }
-    std::string depthUnit() const {
-        const auto* e = findUnitEntry(kChartParameters[depthPosition()].unitEntry);
-        return e ? std::string(request.units == UnitSystem::Metric ? e->metric : e->english) : "";
     }
 
     // The well's name and company from the first record of the range, for the header.
@@ -484,13 +482,13 @@ struct Exporter::Impl {
 
     void lasHeader() {
         const bool depth = request.index == ExportIndex::Depth;
-        const std::string indexUnit = depth ? lasUnit(depthUnit()) : "s";
+        const std::string indexUnit = depth ? lasUnit(depthUnit) : "s";
         auto [wellName, company] = wellNames();
         const std::string uwi = headerText(idText(request.wellIds.front()));
         std::string strt, stop, step;
         if (depth) {
-            appendNumber(strt, first + depthOffset());
-            appendNumber(stop, last + depthOffset());
+            appendNumber(strt, first + depthOffset);
+            appendNumber(stop, last + depthOffset);
             step = "0.0";
         } else {
             appendSeconds(strt, first);
@@ -549,7 +547,7 @@ struct Exporter::Impl {
     void csvHeader() {
         std::string& h = buffer;
         if (request.index == ExportIndex::Depth) {
-            csvField(h, "Hole Depth (" + depthUnit() + ")");
+            csvField(h, "Hole Depth (" + depthUnit + ")");
             h += ',';
         }
         h += "Time (UTC)";
@@ -588,7 +586,7 @@ struct Exporter::Impl {
                 // only then is the record itself read.
                 bool recordRead = record != nullptr || !haveChart;
                 if (depth) {
-                    appendNumber(buffer, *d * depthFactor() + depthOffset());
+                    appendNumber(buffer, *d * depthFactor + depthOffset);
                     buffer += separator;
                 }
                 if (las)

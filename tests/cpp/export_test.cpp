@@ -27,7 +27,7 @@ using namespace farnook;
 namespace json = boost::json;
 using testing_support::ProfileFixture;
 
-struct Run {
+struct ProgramRun {
     int status = -1;
     std::string out, err;
 };
@@ -42,7 +42,7 @@ std::string readAll(int fd) {
 }
 
 // Runs a program to its end; stderr goes to a file so that neither pipe can fill up and stall it.
-Run run(std::vector<std::string> argv) {
+ProgramRun run(std::vector<std::string> argv) {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");
     char errName[] = "/tmp/farnook-export-test-XXXXXX";
@@ -60,7 +60,7 @@ Run run(std::vector<std::string> argv) {
         _exit(127);
     }
     close(out[1]);
-    Run r;
+    ProgramRun r;
     r.out = readAll(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -149,7 +149,7 @@ struct ExportFiles : ProfileFixture {
         }
     }
 
-    Run exportWith(const std::string& format, std::vector<std::string> extra = {}) {
+    ProgramRun exportWith(const std::string& format, std::vector<std::string> extra = {}) {
         std::vector<std::string> argv = {FARNOOK_BINARY, "export",
                                          "--profile",    profile.string(),
                                          "--well",       "W-7",
@@ -163,14 +163,14 @@ struct ExportFiles : ProfileFixture {
     }
 
     json::value readLas(const std::filesystem::path& file) {
-        Run r = run({"node", std::string(FARNOOK_SOURCE_DIR) + "/tests/cpp/readers/read_las.mjs",
+        ProgramRun r = run({"node", std::string(FARNOOK_SOURCE_DIR) + "/tests/cpp/readers/read_las.mjs",
                      std::string(FARNOOK_SOURCE_DIR) + "/ui", file.string()});
         EXPECT_EQ(r.status, 0) << r.err;
         return json::parse(r.out);
     }
 
     json::value readCsv(const std::filesystem::path& file) {
-        Run r = run(
+        ProgramRun r = run(
             {"python3", std::string(FARNOOK_SOURCE_DIR) + "/tests/cpp/readers/read_csv.py", file.string()});
         EXPECT_EQ(r.status, 0) << r.err;
         return json::parse(r.out);
@@ -188,7 +188,7 @@ double number(const json::value& v) {
 }
 
 TEST_F(ExportFiles, LasIsReadBackByLasJsWithCurvesUnitsWellAndValues) {
-    Run r = exportWith("las");
+    ProgramRun r = exportWith("las");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Exported 6 rows"), std::string::npos) << r.out;
     json::object las = readLas(out / "well.las").as_object();
@@ -236,7 +236,7 @@ TEST_F(ExportFiles, LasIsReadBackByLasJsWithCurvesUnitsWellAndValues) {
 }
 
 TEST_F(ExportFiles, CsvIsReadBackByPythonCsvInUtcWithTheNullValue) {
-    Run r = exportWith("csv");
+    ProgramRun r = exportWith("csv");
     ASSERT_EQ(r.status, 0) << r.err;
     json::object csv = readCsv(out / "well.csv").as_object();
     const json::array& header = csv["header"].as_array();
@@ -265,7 +265,7 @@ TEST_F(ExportFiles, CsvIsReadBackByPythonCsvInUtcWithTheNullValue) {
 }
 
 TEST_F(ExportFiles, MetricTakesThePagesUnitTableAndKeepsNulls) {
-    Run r = exportWith("csv", {"--metric"});
+    ProgramRun r = exportWith("csv", {"--metric"});
     ASSERT_EQ(r.status, 0) << r.err;
     json::object csv = readCsv(out / "well.csv").as_object();
     const json::array& header = csv["header"].as_array();
@@ -290,7 +290,7 @@ TEST_F(ExportFiles, MetricTakesThePagesUnitTableAndKeepsNulls) {
 }
 
 TEST_F(ExportFiles, DepthIndexHasOneRowEachTimeTheHoleDeepens) {
-    Run r = exportWith("las", {"--index", "depth"});
+    ProgramRun r = exportWith("las", {"--index", "depth"});
     ASSERT_EQ(r.status, 0) << r.err;
     json::object las = readLas(out / "well.las").as_object();
     EXPECT_EQ(las["header"].as_array()[0], "DEPT");
@@ -311,7 +311,7 @@ TEST_F(ExportFiles, ANumericWellIdMatchesTextAndNumberIds) {
     asText["well_id"] = "42";
     recorder.record(asNumber);
     recorder.record(asText);
-    Run r = run({FARNOOK_BINARY, "export", "--profile", profile.string(), "--well", "42", "--from",
+    ProgramRun r = run({FARNOOK_BINARY, "export", "--profile", profile.string(), "--well", "42", "--from",
                  "2025-12-15T10:00:00Z", "--to", "2025-12-15T11:00:00Z", "--format", "csv", "--params",
                  "hole_depth", "--output", (out / "w42.csv").string()});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -343,11 +343,13 @@ TEST_F(ExportFiles, FailuresSayWhyAndLeaveNoFile) {
         {"bad time", argv(p, target, "all", "yesterday"), 2, "\"yesterday\" is not an ISO-8601 date"},
         {"range backwards", argv(p, target, "all", "2025-12-15T12:00:00Z"), 1, "ends before it starts"},
         {"no recorded data", argv(missing, target, "all", "2025-12-15T10:00:00Z"), 1, "no recorded data"},
+        {"nothing in the range", argv(p, target, "all", "2025-12-15T10:30:00Z"), 1,
+         "no records of well W-7 between 2025-12-15T10:30:00.000Z and 2025-12-15T11:00:00.000Z"},
     };
     std::ofstream(target) << "kept";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Run r = run(c.argv);
+        ProgramRun r = run(c.argv);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         std::ifstream kept(target);
@@ -387,7 +389,7 @@ TEST_F(ExportFiles, ExportsWhileARecorderWrites) {
             recorder.record(wellRecord("W-7", kStart + 100000 + i * 1000.0, 3000 + i, i));
     });
     while (recorded < 50) std::this_thread::yield();
-    Run r = run({FARNOOK_BINARY, "export", "--profile", profile.string(), "--well", "W-7", "--from",
+    ProgramRun r = run({FARNOOK_BINARY, "export", "--profile", profile.string(), "--well", "W-7", "--from",
                  "2025-12-15T10:00:00Z", "--to", "2025-12-16T10:00:00Z", "--format", "csv", "--params", "all",
                  "--output", (out / "live.csv").string()});
     stop = true;

@@ -38,7 +38,7 @@ before(async () => {
   ({ browser, page } = await openDesktop(run));
   await page.setViewportSize({ width: 1920, height: 1080 });
   rig = await rigPublisher(feed, "E2EEXPORT");
-  dashboard = await walkToDashboard(page, { email: "geologist@example.com", tx: "E2EEXPORT", network: "TestNet" });
+  dashboard = await walkToDashboard(page, { email: "geologist@example.com", tx: "E2EEXPORT", network: "Pelmar" });
   // Records until the program has recorded some: seen by an export of the running program's profile.
   let sent = 0;
   await waitFor(

@@ -4,10 +4,12 @@ import {
   choicesProblem,
   localInputText,
   nextState,
+  parameterSummary,
   statusText,
   suggestedFileName,
   timeOfLocalInput,
   type ExportChoices,
+  wholeSeconds,
   type ExportState,
 } from "../../../ui/src/history/exportRules";
 import { CHART_CONFIG_DEFAULTS } from "../../../ui/src/charts/chartConfigStore";
@@ -38,12 +40,27 @@ describe("chartSelections", () => {
 describe("times in the window", () => {
   it("round-trips local date-time texts", () => {
     const t = new Date(2026, 11, 15, 6, 30).getTime();
-    expect(localInputText(t)).toBe("2026-12-15T06:30");
+    expect(localInputText(t + 15000)).toBe("2026-12-15T06:30:15");
+    expect(timeOfLocalInput("2026-12-15T06:30:15")).toBe(t + 15000);
     expect(timeOfLocalInput("2026-12-15T06:30")).toBe(t);
+  });
+
+  it("widens a range to whole seconds, so the inputs never cut off the last records", () => {
+    expect(wholeSeconds(1500, 2001)).toEqual({ from: 1000, to: 3000 });
+    expect(wholeSeconds(1000, 2000)).toEqual({ from: 1000, to: 2000 });
   });
 
   it.each(["", "yesterday", "2026-12-15", "2026-12-15T06:30Z"])("%j is no time", (text) => {
     expect(timeOfLocalInput(text)).toBeNaN();
+  });
+});
+
+describe("parameterSummary", () => {
+  it("names the first ones and counts the rest", () => {
+    expect(parameterSummary(["hook-load", "pump-pressure"])).toBe("Hook Load, Pump Pressure");
+    expect(parameterSummary(["hook-load", "pump-pressure", "hole-depth"], 2)).toBe(
+      "Hook Load, Pump Pressure and 1 more",
+    );
   });
 });
 

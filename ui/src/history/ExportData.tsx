@@ -15,6 +15,7 @@ import {
   localInputText,
   nextState,
   parameterName,
+  parameterSummary,
   statusText,
   suggestedFileName,
   timeOfLocalInput,
@@ -146,11 +147,21 @@ export default function ExportData() {
         <div className="export-times">
           <label>
             From
-            <input type="datetime-local" value={fromText} onChange={(e) => setFromText(e.target.value)} />
+            <input
+              type="datetime-local"
+              step={1}
+              value={fromText}
+              onChange={(e) => setFromText(e.target.value)}
+            />
           </label>
           <label>
             To
-            <input type="datetime-local" value={toText} onChange={(e) => setToText(e.target.value)} />
+            <input
+              type="datetime-local"
+              step={1}
+              value={toText}
+              onChange={(e) => setToText(e.target.value)}
+            />
           </label>
         </div>
       </fieldset>
@@ -168,7 +179,7 @@ export default function ExportData() {
           disabled={busy}
         />
         <p className="export-parameters" title={shownParameters?.map(parameterName).join(", ")}>
-          {shownParameters ? shownParameters.map(parameterName).join(", ") : "Every chartable parameter"}
+          {shownParameters ? parameterSummary(shownParameters) : "Every chartable parameter"}
         </p>
       </fieldset>
 

@@ -31,11 +31,25 @@ export function parameterName(key: string): string {
 
 const pad = (n: number) => String(n).padStart(2, "0");
 
-/** `<input type="datetime-local">` text of a time, in this computer's time zone; "" for no date. */
+/** `<input type="datetime-local" step="1">` text of a time (whole seconds), in this computer's time zone. */
 export function localInputText(ms: number): string {
   const d = new Date(ms);
   if (Number.isNaN(d.getTime())) return "";
-  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}T${pad(d.getHours())}:${pad(d.getMinutes())}`;
+  return (
+    `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}` +
+    `T${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`
+  );
+}
+
+/** A range in whole seconds that holds the given one: the window's inputs show seconds, not milliseconds. */
+export function wholeSeconds(min: number, max: number): { from: number; to: number } {
+  return { from: Math.floor(min / 1000) * 1000, to: Math.ceil(max / 1000) * 1000 };
+}
+
+/** The parameters' names for the window: the first `shown`, then how many more. */
+export function parameterSummary(keys: readonly string[], shown = 10): string {
+  const names = keys.slice(0, shown).map(parameterName).join(", ");
+  return keys.length > shown ? `${names} and ${keys.length - shown} more` : names;
 }
 
 /** The time of a `datetime-local` text (local time), or NaN. */

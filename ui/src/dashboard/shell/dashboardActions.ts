@@ -15,6 +15,7 @@ import { reloadDashboard } from "../../frame/restart";
 import { useChartConfigStore } from "../../charts/chartConfigStore";
 import { chartWindow } from "../../charts/chartWindow";
 import { useExportStore } from "../../history/exportStore";
+import { wholeSeconds } from "../../history/exportRules";
 import { useLiveValuesStore } from "../../history/liveValuesStore";
 import { dashboardEmitter } from "../dashboardEmitter";
 import { saveScreenConfig } from "../../charts/screenConfigStore";
@@ -141,11 +142,12 @@ export const openGoTo = () =>
 // The export window starts from the charts' window and the dashboard's unit system.
 export const openExport = () => {
   const { min, max } = chartWindow();
+  const { from, to } = wholeSeconds(min, max);
   const choices = useExportStore.getState();
-  choices.setFrom(min);
-  choices.setTo(max);
+  choices.setFrom(from);
+  choices.setTo(to);
   choices.setUnits(useLiveValuesStore.getState().current_unit);
-  openFixedWindow("export", { title: "Export Data...", width: 560, height: 620, visible: true });
+  openFixedWindow("export", { title: "Export Data...", width: 560, height: 560, visible: true });
 };
 
 export const openHighlights = () =>
