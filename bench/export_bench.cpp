@@ -1,6 +1,6 @@
 // Export of 13 hours of records (46,800 well records of every recorded field, one per second) with all 196
-// parameters, to LAS and to CSV, beside a baseline in the same run: the straightforward way, every record read
-// back as a JSON object through the store's range query and every value written through an ostream.
+// parameters, to LAS and to CSV, beside a baseline in the same run: the straightforward way, every record
+// read back as a JSON object through the store's range query and every value written through an ostream.
 //   farnook_export_bench [COUNT] [RUNS]
 #include <boost/asio/io_context.hpp>
 #include <boost/json.hpp>
@@ -25,7 +25,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -33,7 +35,8 @@ double median(std::vector<double> v) {
 }
 
 // The baseline: records as objects from the store, values through an ostream, the same columns and nulls.
-std::size_t baselineLas(const std::filesystem::path& profile, double from, double to, const std::filesystem::path& out) {
+std::size_t baselineLas(const std::filesystem::path& profile, double from, double to,
+                        const std::filesystem::path& out) {
     store::PlaybackStore playback(profile);
     const auto records = playback.range({from, to, bench::kWellId});
     std::ofstream file(out);
@@ -58,7 +61,8 @@ int main(int argc, char** argv) {
     const int count = argc > 1 ? std::stoi(argv[1]) : 13 * 3600;
     const int runs = argc > 2 ? std::stoi(argv[2]) : 3;
     std::random_device random;
-    const auto profile = std::filesystem::temp_directory_path() / ("farnook-export-bench-" + std::to_string(random()));
+    const auto profile =
+        std::filesystem::temp_directory_path() / ("farnook-export-bench-" + std::to_string(random()));
     std::filesystem::create_directories(profile);
     log::openFile(profile / "logs");
 
@@ -91,7 +95,8 @@ int main(int argc, char** argv) {
           Case{"CSV, English", exporting::ExportFormat::Csv, exporting::UnitSystem::English}}) {
         request.format = format;
         request.units = units;
-        request.output = profile / (std::string("export.") + (format == exporting::ExportFormat::Las ? "las" : "csv"));
+        request.output =
+            profile / (std::string("export.") + (format == exporting::ExportFormat::Las ? "las" : "csv"));
         std::vector<double> times;
         std::size_t rows = 0;
         for (int run = 0; run < runs; ++run) {
@@ -99,11 +104,13 @@ int main(int argc, char** argv) {
             rows = exporting::runExport(request);
             times.push_back(seconds(t));
         }
-        if (format == exporting::ExportFormat::Las && units == exporting::UnitSystem::English) lasTimes = times;
+        if (format == exporting::ExportFormat::Las && units == exporting::UnitSystem::English)
+            lasTimes = times;
         std::cout << name << ": " << rows << " rows × " << request.parameters.size() << " parameters, "
-                  << std::filesystem::file_size(request.output) / 1e6 << " MB, median " << std::setprecision(3)
-                  << median(times) << " s of " << runs << " (" << *std::min_element(times.begin(), times.end())
-                  << " to " << *std::max_element(times.begin(), times.end()) << ")\n"
+                  << std::filesystem::file_size(request.output) / 1e6 << " MB, median "
+                  << std::setprecision(3) << median(times) << " s of " << runs << " ("
+                  << *std::min_element(times.begin(), times.end()) << " to "
+                  << *std::max_element(times.begin(), times.end()) << ")\n"
                   << std::setprecision(1);
     }
 
@@ -114,9 +121,9 @@ int main(int argc, char** argv) {
         rows = baselineLas(profile, request.fromMs, request.toMs, profile / "baseline.las");
         times.push_back(seconds(t));
     }
-    std::cout << "baseline (records as JSON objects, ostream): " << rows << " rows, median " << std::setprecision(3)
-              << median(times) << " s of " << runs << "; ratio " << std::setprecision(1)
-              << median(times) / median(lasTimes) << " x\n";
+    std::cout << "baseline (records as JSON objects, ostream): " << rows << " rows, median "
+              << std::setprecision(3) << median(times) << " s of " << runs << "; ratio "
+              << std::setprecision(1) << median(times) / median(lasTimes) << " x\n";
     std::error_code ec;
     std::filesystem::remove_all(profile, ec);
     return 0;

@@ -326,8 +326,9 @@ struct Exporter::Impl {
         // An empty file would only hide a wrong well or range.
         if (total == 0)
             throw ExportError("no records of well " + idText(request.wellIds.front()) +
-                              (request.index == ExportIndex::Depth ? " with a hole depth" : "") + " between " +
-                              js::toIsoString(request.fromMs) + " and " + js::toIsoString(request.toMs));
+                              (request.index == ExportIndex::Depth ? " with a hole depth" : "") +
+                              " between " + js::toIsoString(request.fromMs) + " and " +
+                              js::toIsoString(request.toMs));
         file.emplace(request.output);
         buffer.reserve(kFlushBytes + 64 * 1024);
         request.format == ExportFormat::Las ? lasHeader() : csvHeader();
@@ -645,9 +646,9 @@ std::size_t Exporter::written() const { return impl_->written; }
 std::size_t runExport(const ExportRequest& request,
                       const std::function<bool(std::size_t written, std::size_t total)>& progress) {
     Exporter exporter(request);
-    while (!exporter.step(2048)) {
+    do {
         if (progress && !progress(exporter.written(), exporter.total())) throw ExportError("cancelled");
-    }
+    } while (!exporter.step(2048));
     exporter.finish();
     if (progress) progress(exporter.written(), exporter.total());
     return exporter.written();

@@ -164,7 +164,7 @@ struct ExportFiles : ProfileFixture {
 
     json::value readLas(const std::filesystem::path& file) {
         ProgramRun r = run({"node", std::string(FARNOOK_SOURCE_DIR) + "/tests/cpp/readers/read_las.mjs",
-                     std::string(FARNOOK_SOURCE_DIR) + "/ui", file.string()});
+                            std::string(FARNOOK_SOURCE_DIR) + "/ui", file.string()});
         EXPECT_EQ(r.status, 0) << r.err;
         return json::parse(r.out);
     }
@@ -182,6 +182,10 @@ struct ExportFiles : ProfileFixture {
         return names;
     }
 };
+
+std::string str(const json::value& v) {
+    return v.is_string() ? std::string(v.get_string()) : json::serialize(v);
+}
 
 double number(const json::value& v) {
     return v.is_string() ? std::stod(std::string(v.as_string())) : v.to_number<double>();
@@ -207,17 +211,17 @@ TEST_F(ExportFiles, LasIsReadBackByLasJsWithCurvesUnitsWellAndValues) {
 
     const json::array& header = las["header"].as_array();
     ASSERT_EQ(header.size(), valueCases().size() + 2);
-    EXPECT_EQ(header[0], "TIME");
-    EXPECT_EQ(header[1], "HOLE_DEPTH");
+    EXPECT_EQ(str(header[0]), "TIME");
+    EXPECT_EQ(str(header[1]), "HOLE_DEPTH");
     const json::object& curves = las["curves"].as_object();
-    EXPECT_EQ(curves.at("TIME").at("unit"), "s");
-    EXPECT_EQ(curves.at("HOLE_DEPTH").at("unit"), std::string(unitOf("measured_depth").english));
-    EXPECT_EQ(curves.at("HOLE_DEPTH").at("description"), "Hole Depth");
-    EXPECT_EQ(curves.at("HOOK_LOAD").at("unit"), "klb");
-    EXPECT_EQ(curves.at("HOOK_LOAD").at("description"), "Hook Load");
-    EXPECT_EQ(curves.at("MUD_TEMPERATURE_IN").at("unit"),
+    EXPECT_EQ(str(curves.at("TIME").at("unit")), "s");
+    EXPECT_EQ(str(curves.at("HOLE_DEPTH").at("unit")), std::string(unitOf("measured_depth").english));
+    EXPECT_EQ(str(curves.at("HOLE_DEPTH").at("description")), "Hole Depth");
+    EXPECT_EQ(str(curves.at("HOOK_LOAD").at("unit")), "klb");
+    EXPECT_EQ(str(curves.at("HOOK_LOAD").at("description")), "Hook Load");
+    EXPECT_EQ(str(curves.at("MUD_TEMPERATURE_IN").at("unit")),
               exporting::lasUnit(unitOf("mud_temperature_in").english));
-    EXPECT_EQ(curves.at("TOTAL_GAS_SENSOR_1").at("description"), "Total Gas");
+    EXPECT_EQ(str(curves.at("TOTAL_GAS_SENSOR_1").at("description")), "Total Gas");
 
     const json::array& data = las["data"].as_array();
     ASSERT_EQ(data.size(), static_cast<std::size_t>(kRows));
@@ -241,17 +245,17 @@ TEST_F(ExportFiles, CsvIsReadBackByPythonCsvInUtcWithTheNullValue) {
     json::object csv = readCsv(out / "well.csv").as_object();
     const json::array& header = csv["header"].as_array();
     ASSERT_EQ(header.size(), valueCases().size() + 2);
-    EXPECT_EQ(header[0], "Time (UTC)");
-    EXPECT_EQ(header[1], "Hole Depth (" + std::string(unitOf("measured_depth").english) + ")");
-    EXPECT_EQ(header[2], "Hook Load (klb)");
-    EXPECT_EQ(header[3], "Pump Pressure (psi)");
+    EXPECT_EQ(str(header[0]), "Time (UTC)");
+    EXPECT_EQ(str(header[1]), "Hole Depth (" + std::string(unitOf("measured_depth").english) + ")");
+    EXPECT_EQ(str(header[2]), "Hook Load (klb)");
+    EXPECT_EQ(str(header[3]), "Pump Pressure (psi)");
 
     const json::array& rows = csv["rows"].as_array();
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows));
     for (int row = 0; row < kRows; ++row) {
         SCOPED_TRACE("row " + std::to_string(row));
         const json::array& cells = rows[row].as_array();
-        EXPECT_EQ(cells[0], js::toIsoString(kStart + row * 1000 + 250));
+        EXPECT_EQ(str(cells[0]), js::toIsoString(kStart + row * 1000 + 250));
         EXPECT_DOUBLE_EQ(number(cells[1]), kDepths[row]);
         for (std::size_t i = 0; i < valueCases().size(); ++i) {
             const auto& c = valueCases()[i];
@@ -259,7 +263,7 @@ TEST_F(ExportFiles, CsvIsReadBackByPythonCsvInUtcWithTheNullValue) {
             if (expected(c, row))
                 EXPECT_DOUBLE_EQ(number(cells[i + 2]), *expected(c, row));
             else
-                EXPECT_EQ(cells[i + 2], "-999.25");
+                EXPECT_EQ(str(cells[i + 2]), "-999.25");
         }
     }
 }
@@ -271,7 +275,7 @@ TEST_F(ExportFiles, MetricTakesThePagesUnitTableAndKeepsNulls) {
     const json::array& header = csv["header"].as_array();
     const json::array& cells = csv["rows"].as_array()[2].as_array();
     const auto& depth = unitOf("measured_depth");
-    EXPECT_EQ(header[1], "Hole Depth (" + std::string(depth.metric) + ")");
+    EXPECT_EQ(str(header[1]), "Hole Depth (" + std::string(depth.metric) + ")");
     EXPECT_DOUBLE_EQ(number(cells[1]), kDepths[2] * depth.factor + depth.offset);
     struct Converted {
         std::size_t column;  // in valueCases()
@@ -282,19 +286,19 @@ TEST_F(ExportFiles, MetricTakesThePagesUnitTableAndKeepsNulls) {
          {Converted{0, "hook_load", "Hook Load"}, Converted{2, "mud_temperature_in", "Mud Temperature In"}}) {
         SCOPED_TRACE(entry);
         const auto& unit = unitOf(entry);
-        EXPECT_EQ(header[column + 2], std::string(longName) + " (" + std::string(unit.metric) + ")");
+        EXPECT_EQ(str(header[column + 2]), std::string(longName) + " (" + std::string(unit.metric) + ")");
         EXPECT_DOUBLE_EQ(number(cells[column + 2]),
                          *expected(valueCases()[column], 2) * unit.factor + unit.offset);
     }
-    EXPECT_EQ(cells[3 + 2], "-999.25");  // weight on bit: null, not a converted null
+    EXPECT_EQ(str(cells[3 + 2]), "-999.25");  // weight on bit: null, not a converted null
 }
 
 TEST_F(ExportFiles, DepthIndexHasOneRowEachTimeTheHoleDeepens) {
     ProgramRun r = exportWith("las", {"--index", "depth"});
     ASSERT_EQ(r.status, 0) << r.err;
     json::object las = readLas(out / "well.las").as_object();
-    EXPECT_EQ(las["header"].as_array()[0], "DEPT");
-    EXPECT_EQ(las["header"].as_array()[1], "TIME");
+    EXPECT_EQ(str(las["header"].as_array()[0]), "DEPT");
+    EXPECT_EQ(str(las["header"].as_array()[1]), "TIME");
     EXPECT_EQ(std::string(las["well"].at("STRT").at("value").as_string()), "1000.5");
     EXPECT_EQ(std::string(las["well"].at("STOP").at("value").as_string()), "1003.0");
     std::vector<double> depths;
@@ -312,8 +316,8 @@ TEST_F(ExportFiles, ANumericWellIdMatchesTextAndNumberIds) {
     recorder.record(asNumber);
     recorder.record(asText);
     ProgramRun r = run({FARNOOK_BINARY, "export", "--profile", profile.string(), "--well", "42", "--from",
-                 "2025-12-15T10:00:00Z", "--to", "2025-12-15T11:00:00Z", "--format", "csv", "--params",
-                 "hole_depth", "--output", (out / "w42.csv").string()});
+                        "2025-12-15T10:00:00Z", "--to", "2025-12-15T11:00:00Z", "--format", "csv", "--params",
+                        "hole_depth", "--output", (out / "w42.csv").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readCsv(out / "w42.csv").at("rows").as_array().size(), 2u);
 }
@@ -390,16 +394,17 @@ TEST_F(ExportFiles, ExportsWhileARecorderWrites) {
     });
     while (recorded < 50) std::this_thread::yield();
     ProgramRun r = run({FARNOOK_BINARY, "export", "--profile", profile.string(), "--well", "W-7", "--from",
-                 "2025-12-15T10:00:00Z", "--to", "2025-12-16T10:00:00Z", "--format", "csv", "--params", "all",
-                 "--output", (out / "live.csv").string()});
+                        "2025-12-15T10:00:00Z", "--to", "2025-12-16T10:00:00Z", "--format", "csv", "--params",
+                        "all", "--output", (out / "live.csv").string()});
     stop = true;
     writer.join();
     ASSERT_EQ(r.status, 0) << r.err;
-    const json::array& rows = readCsv(out / "live.csv").at("rows").as_array();
+    const json::value csv = readCsv(out / "live.csv");
+    const json::array& rows = csv.at("rows").as_array();
     EXPECT_GE(rows.size(), static_cast<std::size_t>(kRows + 50));
     EXPECT_LE(rows.size(), static_cast<std::size_t>(kRows + recorded));
     for (std::size_t i = 1; i < rows.size(); ++i)  // whole rows, in time order
-        EXPECT_LT(rows[i - 1].as_array()[0].as_string(), rows[i].as_array()[0].as_string());
+        EXPECT_LT(str(rows[i - 1].as_array().at(0)), str(rows[i].as_array().at(0))) << "row " << i;
     EXPECT_EQ(rows.back().as_array().size(), store::kChartArrayCount + 1);
 }
 
