@@ -2,10 +2,12 @@
 // parameters, to LAS and to CSV, beside a baseline in the same run: the straightforward way, every record
 // read back as a JSON object through the store's range query and every value written through an ostream.
 //   farnook_export_bench [COUNT] [RUNS]
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/json.hpp>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -27,6 +29,13 @@ namespace {
 
 double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// CPU time of this process: on a shared machine the figure that other people's work changes least.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 double median(std::vector<double> v) {
@@ -97,12 +106,14 @@ int main(int argc, char** argv) {
         request.units = units;
         request.output =
             profile / (std::string("export.") + (format == exporting::ExportFormat::Las ? "las" : "csv"));
-        std::vector<double> times;
+        std::vector<double> times, cpu;
         std::size_t rows = 0;
         for (int run = 0; run < runs; ++run) {
             t = Clock::now();
+            const double c = cpuSeconds();
             rows = exporting::runExport(request);
             times.push_back(seconds(t));
+            cpu.push_back(cpuSeconds() - c);
         }
         if (format == exporting::ExportFormat::Las && units == exporting::UnitSystem::English)
             lasTimes = times;

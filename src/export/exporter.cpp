@@ -54,6 +54,46 @@ std::optional<double> fieldValue(const json::value* field) {
     return v;
 }
 
+// A top-level field read straight from a stored record's text, without parsing the record: stored texts are
+// compact JSON (no blanks) and quotes inside texts are escaped, so `"name":` marks the field. Gives the value
+// as fieldValue would, or nothing when the record must be parsed after all (an escape in the text, an array
+// or object value). Only for records without nested objects (checked by the caller).
+std::optional<std::optional<double>> scanField(std::string_view text, std::string_view key) {
+    const auto at = text.find(key);
+    if (at == std::string_view::npos) return std::optional<double>();  // absent
+    std::string_view rest = text.substr(at + key.size());
+    if (rest.empty()) return std::nullopt;
+    auto numberOf = [](double v) -> std::optional<double> {
+        if (!std::isfinite(v) || v == kNull) return std::nullopt;
+        return v;
+    };
+    switch (rest.front()) {
+        case 'n':
+            return std::optional<double>();
+        case 't':
+            return std::optional<double>(1.0);
+        case 'f':
+            return std::optional<double>(0.0);
+        case '"': {
+            const auto end = rest.find('"', 1);
+            if (end == std::string_view::npos) return std::nullopt;
+            const auto inner = rest.substr(1, end - 1);
+            if (inner.find('\\') != std::string_view::npos) return std::nullopt;
+            if (inner.find_first_not_of(" \t\r\n") == std::string_view::npos) return std::optional<double>();
+            return numberOf(js::stringToNumber(inner));
+        }
+        case '[':
+        case '{':
+            return std::nullopt;
+        default: {
+            double v = 0;
+            const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), v);
+            if (ec != std::errc()) return std::nullopt;
+            return numberOf(v);
+        }
+    }
+}
+
 void appendNumber(std::string& out, double v) {
     char text[32];
     auto [end, ec] = std::to_chars(text, text + sizeof text, v);
@@ -157,6 +197,7 @@ private:
 struct Column {
     std::size_t array;        // position in the chart column
     json::string_view field;  // recorded field the values come from
+    std::string textKey;      // the field as the stored text names it: "field":
     std::string_view key, longName;
     std::string unit;  // label in the chosen unit system
     double factor = 1, offset = 0;
@@ -167,6 +208,7 @@ Column columnOf(std::size_t position, UnitSystem units) {
     Column c;
     c.array = p.array;
     c.field = json::string_view(kChartArrays[p.array].field.data(), kChartArrays[p.array].field.size());
+    c.textKey = "\"" + std::string(c.field) + "\":";
     c.key = p.key;
     c.longName = p.longName;
     if (const UnitEntry* e = findUnitEntry(p.unitEntry)) {
@@ -586,6 +628,7 @@ struct Exporter::Impl {
                 // The stored column says 0 both for a zero and for a field that is missing or no number:
                 // only then is the record itself read.
                 bool recordRead = record != nullptr || !haveChart;
+                int flat = -1;  // whether the record holds no nested object (-1: not looked at yet)
                 if (depth) {
                     appendNumber(buffer, *d * depthFactor + depthOffset);
                     buffer += separator;
@@ -601,11 +644,23 @@ struct Exporter::Impl {
                     if (stored != 0) {
                         v = stored == kNull ? std::nullopt : std::optional<double>(stored);
                     } else {
-                        if (!recordRead) {
-                            recordRead = true;
-                            if (!rows->isNull(2)) record = parse(rows->text(2));
+                        // Most rows have only a few such fields: read them from the text, and parse the
+                        // record only when that cannot tell.
+                        std::optional<std::optional<double>> scanned;
+                        if (!recordRead && !rows->isNull(2)) {
+                            const std::string_view text = rows->text(2);
+                            if (flat < 0) flat = text.find('{', 1) == std::string_view::npos ? 1 : 0;
+                            if (flat == 1) scanned = scanField(text, c.textKey);
                         }
-                        v = record ? fieldValue(record->if_contains(c.field)) : std::nullopt;
+                        if (scanned) {
+                            v = *scanned;
+                        } else {
+                            if (!recordRead) {
+                                recordRead = true;
+                                if (!rows->isNull(2)) record = parse(rows->text(2));
+                            }
+                            v = record ? fieldValue(record->if_contains(c.field)) : std::nullopt;
+                        }
                     }
                     if (v)
                         appendNumber(buffer, *v * c.factor + c.offset);

@@ -322,6 +322,32 @@ TEST_F(ExportFiles, ANumericWellIdMatchesTextAndNumberIds) {
     EXPECT_EQ(readCsv(out / "w42.csv").at("rows").as_array().size(), 2u);
 }
 
+// Fields are read from the stored text where that is safe; a record with a nested value is parsed whole. Both
+// give the same values.
+TEST_F(ExportFiles, RecordsWithNestedValuesGiveTheSameValues) {
+    boost::asio::io_context io;
+    store::Recorder recorder(profile, io, std::chrono::milliseconds(0));
+    json::object flat = wellRecord("N-1", kStart, 100, 0), nested = wellRecord("N-1", kStart + 1000, 100, 0);
+    nested["rig_activity_text"] = json::object{{"pit_4_volume", 77}, {"hook_load", 1}};
+    recorder.record(flat);
+    recorder.record(nested);
+    ProgramRun r = run({FARNOOK_BINARY, "export", "--profile", profile.string(), "--well", "N-1", "--from",
+                        "2025-12-15T10:00:00Z", "--to", "2025-12-15T11:00:00Z", "--format", "csv", "--params",
+                        parameterList(), "--output", (out / "n.csv").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json::value csv = readCsv(out / "n.csv");
+    const json::array& rows = csv.at("rows").as_array();
+    ASSERT_EQ(rows.size(), 2u);
+    for (std::size_t i = 1; i < rows[0].as_array().size(); ++i) {
+        SCOPED_TRACE(str(csv.at("header").as_array()[i]));
+        EXPECT_EQ(str(rows[0].as_array()[i]), str(rows[1].as_array()[i]));
+        if (i >= 2) {
+            const auto& c = valueCases()[i - 2];
+            EXPECT_EQ(str(rows[1].as_array()[i]) == "-999.25", !c.exported);
+        }
+    }
+}
+
 // Failures say why, exit non-zero and leave nothing under the chosen name (nor a temporary file).
 TEST_F(ExportFiles, FailuresSayWhyAndLeaveNoFile) {
     struct Case {
