@@ -7,17 +7,20 @@
 #include <boost/json.hpp>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <random>
+#include <sstream>
 
 #include "bench_records.h"
 #include "common/js_date.h"
 #include "common/js_number.h"
 #include "common/log.h"
 #include "export/exporter.h"
+#include "store/database_files.h"
 #include "store/record_stores.h"
 #include "store/recorder.h"
 
@@ -64,19 +67,33 @@ std::size_t baselineLas(const std::filesystem::path& profile, double from, doubl
     return records.size();
 }
 
+std::string summary(const std::vector<double>& wall, const std::vector<double>& cpu, int runs) {
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(3) << "wall median " << median(wall) << " s ("
+        << *std::min_element(wall.begin(), wall.end()) << " to "
+        << *std::max_element(wall.begin(), wall.end()) << "), CPU median " << median(cpu) << " s ("
+        << *std::min_element(cpu.begin(), cpu.end()) << " to " << *std::max_element(cpu.begin(), cpu.end())
+        << "), " << runs << " runs";
+    return out.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::stoi(argv[1]) : 13 * 3600;
     const int runs = argc > 2 ? std::stoi(argv[2]) : 3;
     std::random_device random;
+    // FARNOOK_EXPORT_BENCH_PROFILE keeps the records for another run (or for `farnook export` under perf).
+    const char* kept = std::getenv("FARNOOK_EXPORT_BENCH_PROFILE");
     const auto profile =
-        std::filesystem::temp_directory_path() / ("farnook-export-bench-" + std::to_string(random()));
+        kept ? std::filesystem::path(kept)
+             : std::filesystem::temp_directory_path() / ("farnook-export-bench-" + std::to_string(random()));
+    const bool recorded = std::filesystem::exists(store::databasePath(profile, "playback_db_client"));
     std::filesystem::create_directories(profile);
     log::openFile(profile / "logs");
 
     auto t = Clock::now();
-    {
+    if (!recorded) {
         boost::asio::io_context io;
         store::Recorder recorder(profile, io);
         bench::RecordMaker maker;
@@ -97,7 +114,7 @@ int main(int argc, char** argv) {
         exporting::ExportFormat format;
         exporting::UnitSystem units;
     };
-    std::vector<double> lasTimes;
+    std::vector<double> lasCpu;
     for (auto [name, format, units] :
          {Case{"LAS, English", exporting::ExportFormat::Las, exporting::UnitSystem::English},
           Case{"LAS, Metric", exporting::ExportFormat::Las, exporting::UnitSystem::Metric},
@@ -115,27 +132,25 @@ int main(int argc, char** argv) {
             times.push_back(seconds(t));
             cpu.push_back(cpuSeconds() - c);
         }
-        if (format == exporting::ExportFormat::Las && units == exporting::UnitSystem::English)
-            lasTimes = times;
-        std::cout << name << ": " << rows << " rows × " << request.parameters.size() << " parameters, "
-                  << std::filesystem::file_size(request.output) / 1e6 << " MB, median "
-                  << std::setprecision(3) << median(times) << " s of " << runs << " ("
-                  << *std::min_element(times.begin(), times.end()) << " to "
-                  << *std::max_element(times.begin(), times.end()) << ")\n"
-                  << std::setprecision(1);
+        if (format == exporting::ExportFormat::Las && units == exporting::UnitSystem::English) lasCpu = cpu;
+        std::cout << name << ": " << rows << " rows x " << request.parameters.size() << " parameters, "
+                  << std::filesystem::file_size(request.output) / 1e6 << " MB; " << summary(times, cpu, runs)
+                  << "\n";
     }
 
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     std::size_t rows = 0;
     for (int run = 0; run < runs; ++run) {
         t = Clock::now();
+        const double c = cpuSeconds();
         rows = baselineLas(profile, request.fromMs, request.toMs, profile / "baseline.las");
         times.push_back(seconds(t));
+        cpu.push_back(cpuSeconds() - c);
     }
-    std::cout << "baseline (records as JSON objects, ostream): " << rows << " rows, median "
-              << std::setprecision(3) << median(times) << " s of " << runs << "; ratio "
-              << std::setprecision(1) << median(times) / median(lasTimes) << " x\n";
+    std::cout << "baseline (records as JSON objects, ostream): " << rows << " rows; "
+              << summary(times, cpu, runs) << "; CPU ratio to LAS, English " << std::setprecision(1)
+              << median(cpu) / median(lasCpu) << " x\n";
     std::error_code ec;
-    std::filesystem::remove_all(profile, ec);
+    if (!kept) std::filesystem::remove_all(profile, ec);
     return 0;
 }

@@ -35,6 +35,8 @@ constexpr double kNull = -999.25;
 constexpr std::string_view kNullText = "-999.25";
 constexpr std::size_t kChartBytes = kChartArrayCount * sizeof(double);
 constexpr std::size_t kFlushBytes = 1 << 20;
+// Up to this many fields of a row are read from the record's text; more, and the record is parsed once.
+constexpr std::size_t kScannedFields = 3;
 
 std::string systemError(int error) { return std::strerror(error); }
 
@@ -59,8 +61,10 @@ std::optional<double> fieldValue(const json::value* field) {
 // as fieldValue would, or nothing when the record must be parsed after all (an escape in the text, an array
 // or object value). Only for records without nested objects (checked by the caller).
 std::optional<std::optional<double>> scanField(std::string_view text, std::string_view key) {
-    const auto at = text.find(key);
-    if (at == std::string_view::npos) return std::optional<double>();  // absent
+    // memmem, not string_view::find: the key starts with a quote, and a record has hundreds of them.
+    const void* found = ::memmem(text.data(), text.size(), key.data(), key.size());
+    if (!found) return std::optional<double>();  // absent
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
     std::string_view rest = text.substr(at + key.size());
     if (rest.empty()) return std::nullopt;
     auto numberOf = [](double v) -> std::optional<double> {
@@ -352,6 +356,7 @@ struct Exporter::Impl {
     // Records are parsed into one reused block: no allocation per record.
     std::array<unsigned char, 64 * 1024> parseBuffer;
     json::monotonic_resource parseMemory{parseBuffer.data(), parseBuffer.size()};
+    json::parser parser;  // kept: its working stack is allocated once, not per record
     json::value parsed;
 
     explicit Impl(ExportRequest r) : request(std::move(r)) {
@@ -450,8 +455,11 @@ struct Exporter::Impl {
         parsed = nullptr;  // nothing may point into the block when it is released
         parseMemory.release();
         boost::system::error_code ec;
-        parsed = json::parse(text, ec, json::storage_ptr(&parseMemory));
-        if (ec || !parsed.is_object()) return nullptr;
+        parser.reset(json::storage_ptr(&parseMemory));
+        parser.write(text.data(), text.size(), ec);
+        if (ec) return nullptr;
+        parsed = parser.release();
+        if (!parsed.is_object()) return nullptr;
         return &parsed.as_object();
     }
 
@@ -629,6 +637,16 @@ struct Exporter::Impl {
                 // only then is the record itself read.
                 bool recordRead = record != nullptr || !haveChart;
                 int flat = -1;  // whether the record holds no nested object (-1: not looked at yet)
+                // A scan of the text per field is cheaper than parsing the record for a few fields only (a
+                // field missing from every record is scanned for in vain each time).
+                if (!recordRead) {
+                    std::size_t zeros = 0;
+                    for (const auto& c : columns) zeros += chart[c.array] == 0;
+                    if (zeros > kScannedFields) {
+                        recordRead = true;
+                        if (!rows->isNull(2)) record = parse(rows->text(2));
+                    }
+                }
                 if (depth) {
                     appendNumber(buffer, *d * depthFactor + depthOffset);
                     buffer += separator;
