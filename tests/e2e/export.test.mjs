@@ -38,16 +38,35 @@ before(async () => {
   ({ browser, page } = await openDesktop(run));
   await page.setViewportSize({ width: 1920, height: 1080 });
   rig = await rigPublisher(feed, "E2EEXPORT");
-  dashboard = await walkToDashboard(page, { email: "geologist@example.com", tx: "E2EEXPORT", network: "Pelmar" });
+  dashboard = await walkToDashboard(page, {
+    email: "geologist@example.com",
+    tx: "E2EEXPORT",
+    network: "Pelmar",
+  });
   // Records until the program has recorded some: seen by an export of the running program's profile.
   let sent = 0;
   await waitFor(
     async () => {
-      await rig.well({ ...model.step(1), well_id: WELL, hook_load: 200 + sent, timestamp: new Date().toISOString() });
+      await rig.well({
+        ...model.step(1),
+        well_id: WELL,
+        hook_load: 200 + sent,
+        timestamp: new Date().toISOString(),
+      });
       sent += 1;
       const r = exportCli([
-        "--well", WELL, "--from", new Date(first - 60000).toISOString(), "--to", new Date(Date.now() + 60000).toISOString(),
-        "--format", "csv", "--params", "hook-load", "--output", join(out, "probe.csv"),
+        "--well",
+        WELL,
+        "--from",
+        new Date(first - 60000).toISOString(),
+        "--to",
+        new Date(Date.now() + 60000).toISOString(),
+        "--format",
+        "csv",
+        "--params",
+        "hook-load",
+        "--output",
+        join(out, "probe.csv"),
       ]);
       return r.status === 0 && csvRows(join(out, "probe.csv")).length >= 4;
     },
@@ -68,8 +87,18 @@ after(async () => {
 test("the command line exports from the profile of a running, recording program", () => {
   const file = join(out, "cli.las");
   const r = exportCli([
-    "--well", WELL, "--from", new Date(first - 60000).toISOString(), "--to", new Date(Date.now() + 60000).toISOString(),
-    "--format", "las", "--params", "hook-load,hole-depth", "--output", file,
+    "--well",
+    WELL,
+    "--from",
+    new Date(first - 60000).toISOString(),
+    "--to",
+    new Date(Date.now() + 60000).toISOString(),
+    "--format",
+    "las",
+    "--params",
+    "hook-load,hole-depth",
+    "--output",
+    file,
   ]);
   assert.equal(r.status, 0, r.stderr);
   const text = readFileSync(file, "utf8");
@@ -96,7 +125,11 @@ test("File > Export Data... exports the chosen parameters to the path typed in t
   await win.getByRole("button", { name: "Save" }).click();
 
   const status = win.getByRole("status");
-  await waitFor(async () => /^Exported \d+ rows? to /.test(await status.textContent()), "the export to finish", 30000);
+  await waitFor(
+    async () => /^Exported \d+ rows? to /.test(await status.textContent()),
+    "the export to finish",
+    30000,
+  );
   assert.match(await status.textContent(), new RegExp(`to ${file.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`));
   if (SHOTS) {
     await page.screenshot({ path: join(SHOTS, "export-done-1920.png") });
@@ -127,5 +160,8 @@ test("a failed export says why in the window and writes nothing", async () => {
   assert.equal(existsSync(join(out, "no such folder")), false);
   // Close leaves the window.
   await win.getByRole("button", { name: "Close" }).click();
-  await waitFor(async () => (await page.locator("iframe#window-export").count()) === 0, "the window to close");
+  await waitFor(
+    async () => (await page.locator("iframe#window-export").count()) === 0,
+    "the window to close",
+  );
 });
