@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <boost/json.hpp>
+#include <boost/json/basic_parser_impl.hpp>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <unordered_map>
 
 #include "common/js_date.h"
 #include "common/js_number.h"
@@ -97,6 +99,111 @@ std::optional<std::optional<double>> scanField(std::string_view text, std::strin
         }
     }
 }
+
+// Reads the chosen top-level fields of a record in one pass without building it (boost::json's SAX parser):
+// the value of each as fieldValue would give it, nothing for the absent ones.
+class FieldReader {
+public:
+    // fields[i]: the recorded field of column i.
+    explicit FieldReader(const std::vector<std::string>& fields)
+        : parser_(json::parse_options{}), values_(fields.size()) {
+        for (std::size_t i = 0; i < fields.size(); ++i) columnsOf_[fields[i]].push_back(i);
+    }
+    // False when the text is no JSON object; values() are then not to be used.
+    bool read(std::string_view text) {
+        std::fill(values_.begin(), values_.end(), std::nullopt);
+        parser_.reset();
+        auto& h = parser_.handler();
+        h.reader = this;
+        h.depth = 0;
+        boost::system::error_code ec;
+        parser_.write_some(false, text.data(), text.size(), ec);
+        return !ec && h.rootIsObject;
+    }
+    const std::vector<std::optional<double>>& values() const { return values_; }
+
+private:
+    struct Handler {
+        static constexpr std::size_t max_object_size = std::size_t(-1);
+        static constexpr std::size_t max_array_size = std::size_t(-1);
+        static constexpr std::size_t max_key_size = std::size_t(-1);
+        static constexpr std::size_t max_string_size = std::size_t(-1);
+        FieldReader* reader = nullptr;
+        int depth = 0;
+        bool rootIsObject = false;
+        std::string key, text;
+        const std::vector<std::size_t>* target = nullptr;  // columns of the current top-level key
+
+        void set(std::optional<double> v) {
+            if (depth == 1 && target)
+                for (auto i : *target) reader->values_[i] = v;
+            target = nullptr;
+        }
+        static std::optional<double> number(double v) {
+            if (!std::isfinite(v) || v == kNull) return std::nullopt;
+            return v;
+        }
+        using ec_t = boost::system::error_code;
+        bool on_document_begin(ec_t&) { return true; }
+        bool on_document_end(ec_t&) { return true; }
+        bool on_object_begin(ec_t&) {
+            if (depth == 0) rootIsObject = true;
+            set(std::nullopt);
+            ++depth;
+            return true;
+        }
+        bool on_object_end(std::size_t, ec_t&) { return --depth, true; }
+        bool on_array_begin(ec_t&) {
+            set(std::nullopt);
+            ++depth;
+            return true;
+        }
+        bool on_array_end(std::size_t, ec_t&) { return --depth, true; }
+        bool on_key_part(json::string_view s, std::size_t, ec_t&) {
+            if (depth == 1) key.append(s.data(), s.size());
+            return true;
+        }
+        bool on_key(json::string_view s, std::size_t, ec_t&) {
+            if (depth != 1) return true;
+            key.append(s.data(), s.size());
+            auto it = reader->columnsOf_.find(key);
+            target = it == reader->columnsOf_.end() ? nullptr : &it->second;
+            key.clear();
+            return true;
+        }
+        bool on_string_part(json::string_view s, std::size_t, ec_t&) {
+            if (depth == 1 && target) text.append(s.data(), s.size());
+            return true;
+        }
+        bool on_string(json::string_view s, std::size_t, ec_t&) {
+            if (depth == 1 && target) {
+                text.append(s.data(), s.size());
+                if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+                    set(std::nullopt);
+                else
+                    set(number(js::stringToNumber(text)));
+            }
+            text.clear();
+            return true;
+        }
+        bool on_number_part(json::string_view, ec_t&) { return true; }
+        bool on_int64(std::int64_t v, json::string_view, ec_t&) {
+            return set(number(static_cast<double>(v))), true;
+        }
+        bool on_uint64(std::uint64_t v, json::string_view, ec_t&) {
+            return set(number(static_cast<double>(v))), true;
+        }
+        bool on_double(double v, json::string_view, ec_t&) { return set(number(v)), true; }
+        bool on_bool(bool v, ec_t&) { return set(v ? 1.0 : 0.0), true; }
+        bool on_null(ec_t&) { return set(std::nullopt), true; }
+        bool on_comment_part(json::string_view, ec_t&) { return true; }
+        bool on_comment(json::string_view, ec_t&) { return true; }
+    };
+
+    json::basic_parser<Handler> parser_;
+    std::vector<std::optional<double>> values_;
+    std::unordered_map<std::string, std::vector<std::size_t>> columnsOf_;
+};
 
 void appendNumber(std::string& out, double v) {
     char text[32];
@@ -358,6 +465,7 @@ struct Exporter::Impl {
     json::monotonic_resource parseMemory{parseBuffer.data(), parseBuffer.size()};
     json::parser parser;  // kept: its working stack is allocated once, not per record
     json::value parsed;
+    std::optional<FieldReader> fieldReader;  // the columns' fields read in one pass, for rows that need many
 
     explicit Impl(ExportRequest r) : request(std::move(r)) {
         if (request.parameters.empty()) throw ExportError("no parameters to export");
@@ -636,15 +744,24 @@ struct Exporter::Impl {
                 // The stored column says 0 both for a zero and for a field that is missing or no number:
                 // only then is the record itself read.
                 bool recordRead = record != nullptr || !haveChart;
-                int flat = -1;  // whether the record holds no nested object (-1: not looked at yet)
+                int flat = -1;            // whether the record holds no nested object (-1: not looked at yet)
+                bool fieldsRead = false;  // fieldReader holds this row's fields
                 // A scan of the text per field is cheaper than parsing the record for a few fields only (a
                 // field missing from every record is scanned for in vain each time).
                 if (!recordRead) {
                     std::size_t zeros = 0;
                     for (const auto& c : columns) zeros += chart[c.array] == 0;
-                    if (zeros > kScannedFields) {
-                        recordRead = true;
-                        if (!rows->isNull(2)) record = parse(rows->text(2));
+                    if (zeros > kScannedFields && !rows->isNull(2)) {
+                        if (!fieldReader) {
+                            std::vector<std::string> fields;
+                            for (const auto& c : columns) fields.emplace_back(c.field);
+                            fieldReader.emplace(fields);
+                        }
+                        fieldsRead = fieldReader->read(rows->text(2));
+                        if (!fieldsRead) {
+                            recordRead = true;
+                            record = parse(rows->text(2));
+                        }
                     }
                 }
                 if (depth) {
@@ -655,7 +772,8 @@ struct Exporter::Impl {
                     appendSeconds(buffer, *t);
                 else
                     buffer += js::toIsoString(*t);
-                for (const auto& c : columns) {
+                for (std::size_t column = 0; column < columns.size(); ++column) {
+                    const Column& c = columns[column];
                     buffer += separator;
                     std::optional<double> v;
                     const double stored = haveChart ? chart[c.array] : 0;
@@ -665,7 +783,9 @@ struct Exporter::Impl {
                         // Most rows have only a few such fields: read them from the text, and parse the
                         // record only when that cannot tell.
                         std::optional<std::optional<double>> scanned;
-                        if (!recordRead && !rows->isNull(2)) {
+                        if (fieldsRead) {
+                            scanned = fieldReader->values()[column];
+                        } else if (!recordRead && !rows->isNull(2)) {
                             const std::string_view text = rows->text(2);
                             if (flat < 0) flat = text.find('{', 1) == std::string_view::npos ? 1 : 0;
                             if (flat == 1) scanned = scanField(text, c.textKey);
