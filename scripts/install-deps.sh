@@ -14,6 +14,7 @@ apt_packages=(
   clang-format clang libclang-rt-14-dev
   chromium xvfb xauth x11-apps imagemagick dbus-x11 openssl
   fonts-dejavu-core python3
+  librsvg2-bin desktop-file-utils appstream dpkg-dev fakeroot lintian
 )
 
 missing=()

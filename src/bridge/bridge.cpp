@@ -154,6 +154,18 @@ void Bridge::handle(const std::string& label, const std::string& frame) {
                     else
                         reply(label, id, nullptr);
                 });
+        } else if (op == "dialog.save") {
+            host::SaveDialogRequest request;
+            request.title = textMember(msg, "title", kProductName);
+            request.suggestedName = textMember(msg, "suggestedName");
+            windows_.native().saveDialog(label, request, [this, label, id](std::optional<std::string> path) {
+                if (!path)
+                    replyError(label, id, "dialogs are drawn by the page");
+                else if (path->empty())
+                    reply(label, id, nullptr);
+                else
+                    reply(label, id, json::value(*path));
+            });
         } else if (op == "notification.permission") {
             reply(label, id, notificationsAvailable() ? "granted" : "denied");
         } else if (op == "notification.show") {

@@ -19,6 +19,11 @@ struct DialogRequest {
     std::string cancelLabel = "Cancel";
 };
 
+struct SaveDialogRequest {
+    std::string title;
+    std::string suggestedName;  // file name offered, in the user's last or home folder
+};
+
 class NativeWindows {
 public:
     virtual ~NativeWindows() = default;
@@ -38,6 +43,14 @@ public:
     // dialogs (the browser backend's pages draw their own).
     virtual void dialog(const std::string& label, const DialogRequest& request,
                         std::function<void(std::optional<bool>)> done) = 0;
+
+    // The desktop's file chooser for saving, over the window of `label`; it asks before replacing a file.
+    // `done` gets the chosen path, "" when cancelled, or nothing when this backend has no native file
+    // chooser (the browser backend: the page asks for the path itself).
+    virtual void saveDialog(const std::string& /*label*/, const SaveDialogRequest& /*request*/,
+                            std::function<void(std::optional<std::string>)> done) {
+        done(std::nullopt);
+    }
 
     // Hands one bridge frame (JSON text) to the page of `label`; dropped if the window is gone.
     virtual void deliver(const std::string& label, const std::string& frame) = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 #include "bridge/bridge.h"
 #include "bus/bus_hub.h"
@@ -11,6 +12,7 @@
 #include "host/backends.h"
 #include "host/host_commands.h"
 #include "host/windows.h"
+#include "main/export_command.h"
 #include "main/options.h"
 #include "main/single_instance.h"
 #include "main/startup.h"
@@ -38,6 +40,9 @@ std::string handOverLine(const std::vector<std::string>& args, const std::string
 
 int main(int argc, char** argv) {
     using namespace farnook;
+
+    // A command of its own: no window, no instance guard, no engine.
+    if (argc > 1 && std::string_view(argv[1]) == "export") return runExportCommand(argc - 1, argv + 1);
 
     ParseResult parsed = parseOptions(argc, argv);
     if (!parsed.options) {

@@ -31,6 +31,8 @@ std::filesystem::path xdgFolder(const char* variable, const char* fallbackUnderH
 
 }  // namespace
 
+std::filesystem::path defaultProfile() { return xdgFolder("XDG_DATA_HOME", ".local/share") / kIdentifier; }
+
 ParseResult parseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) o.args.emplace_back(argv[i]);
@@ -38,6 +40,7 @@ ParseResult parseOptions(int argc, char** argv) {
     std::string profile, feedConfig, backend;
     std::vector<std::string> extras;
     CLI::App app{std::string(kProductName) + ": live drilling data viewer", "farnook"};
+    app.footer("Recorded data to a LAS or CSV file: farnook export --help");
     app.set_version_flag("--version", kVersion, "Print the version and exit");
     app.add_option("--profile", profile, "Profile folder (data, logs, the instance lock)");
     app.add_option("--feed-config", feedConfig, "Feed configuration file (TOML)");
@@ -65,8 +68,7 @@ ParseResult parseOptions(int argc, char** argv) {
         return result;
     }
 
-    o.profile = profile.empty() ? xdgFolder("XDG_DATA_HOME", ".local/share") / kIdentifier
-                                : std::filesystem::path(profile);
+    o.profile = profile.empty() ? defaultProfile() : std::filesystem::path(profile);
     o.feedConfig = feedConfig.empty() ? xdgFolder("XDG_CONFIG_HOME", ".config") / kIdentifier / "feed.toml"
                                       : std::filesystem::path(feedConfig);
     if (backend.empty())

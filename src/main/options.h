@@ -28,4 +28,7 @@ struct ParseResult {
 
 ParseResult parseOptions(int argc, char** argv);
 
+// $XDG_DATA_HOME/korvane.tessaly.farnook (default ~/.local/share/...).
+std::filesystem::path defaultProfile();
+
 }  // namespace farnook

@@ -15,6 +15,16 @@ struct ChartArray {
 constexpr std::size_t kChartArrayCount = 196;
 extern const std::array<ChartArray, kChartArrayCount> kChartArrays;
 
+// A chartable parameter in the catalogue's index order: its key (`hook-load`), long name, the unit entry
+// its units come from, and the position of its values in kChartArrays (and in the stored chart column).
+struct ChartParameter {
+    std::string_view key;
+    std::string_view longName;
+    std::string_view unitEntry;
+    std::size_t array;
+};
+extern const std::array<ChartParameter, kChartArrayCount> kChartParameters;
+
 constexpr std::size_t kRecordedFieldCount = 244;
 // In the order a recorded record is built (createdAt, timestamp and marker included).
 extern const std::array<std::string_view, kRecordedFieldCount> kRecordedFields;

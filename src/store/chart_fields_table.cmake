@@ -16,19 +16,24 @@ function(departure out key member fallback)
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
-# The array and recorded field of every parameter, by the same rules as historyArrayOf and historySourceOf.
+# The array and recorded field of every parameter, by the same rules as historyArrayOf and historySourceOf;
+# its unit entry as unitEntryOf has it.
 string(JSON parameter_count LENGTH "${parameters}")
 math(EXPR last "${parameter_count} - 1")
 foreach(i RANGE ${last})
   string(JSON key GET "${parameters}" ${i} 0)
+  string(JSON long_name GET "${parameters}" ${i} 1)
   string(REPLACE "-" "_" underscore "${key}")
   departure(array "${key}" historyArray "${underscore}_array")
   departure(record_field "${key}" recordField "${underscore}")
   departure(source "${key}" historySource "${record_field}")
+  departure(unit_entry "${key}" unitEntry "${underscore}")
   if(DEFINED source_of_${array})
     message(FATAL_ERROR "${TABLE}: two parameters have the history array ${array}")
   endif()
   set(source_of_${array} "${source}")
+  list(APPEND parameter_arrays "${array}")
+  set(parameter_row_${i} "{\"${key}\", \"${long_name}\", \"${unit_entry}\", ")
 endforeach()
 
 string(JSON history_count LENGTH "${history}")
@@ -44,6 +49,14 @@ foreach(i RANGE ${last})
   endif()
   string(APPEND chart_rows "    {\"${array}\", \"${source_of_${array}}\"},\n")
   unset(source_of_${array})
+  set(array_position_${array} ${i})
+endforeach()
+
+set(parameter_rows "")
+math(EXPR last "${parameter_count} - 1")
+foreach(i RANGE ${last})
+  list(GET parameter_arrays ${i} array)
+  string(APPEND parameter_rows "    ${parameter_row_${i}}${array_position_${array}}},\n")
 endforeach()
 
 set(recorded_rows "")
@@ -71,6 +84,9 @@ ${chart_rows}}};
 
 const std::array<std::string_view, kRecordedFieldCount> kRecordedFields = {
 ${recorded_rows}};
+
+const std::array<ChartParameter, kChartArrayCount> kChartParameters = {{
+${parameter_rows}}};
 
 }  // namespace farnook::store
 ")

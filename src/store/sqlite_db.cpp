@@ -77,18 +77,24 @@ std::string_view Statement::blob(int column) const {
              : std::string_view();
 }
 
-Database::Database(const std::filesystem::path& profile, const std::string& name) : name_(name) {
-    std::error_code ec;
-    std::filesystem::create_directories(profile / "db", ec);
+Database::Database(const std::filesystem::path& profile, const std::string& name, OpenMode mode)
+    : name_(name) {
+    const bool readOnly = mode == OpenMode::ReadOnly;
+    if (!readOnly) {
+        std::error_code ec;
+        std::filesystem::create_directories(profile / "db", ec);
+    }
     const auto path = databasePath(profile, name);
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+    const int flags =
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         db_ = nullptr;
         throw StoreError("cannot open " + path.string() + ": " + message);
     }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (readOnly) return;  // the writer chose the journal mode; a reader reads the WAL as it finds it
     try {
         // NORMAL: a commit is in the WAL before the call returns, so a killed process loses nothing; only
         // a power cut can lose the last commits (never the file), and no commit waits for an fsync. The WAL

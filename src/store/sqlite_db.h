@@ -43,12 +43,18 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+enum class OpenMode {
+    ReadWrite,  // creates the file when missing and makes sure it is in WAL mode
+    ReadOnly,   // an existing file only, never written: safe beside a recording process
+};
+
 class Database {
 public:
     static constexpr int kBusyTimeoutMs = 10000;
 
-    // Opens (creating when missing) profile/db/`name`. Throws StoreError.
-    Database(const std::filesystem::path& profile, const std::string& name);
+    // Opens profile/db/`name` (ReadWrite: creating it when missing). Throws StoreError.
+    Database(const std::filesystem::path& profile, const std::string& name,
+             OpenMode mode = OpenMode::ReadWrite);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

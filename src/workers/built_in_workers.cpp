@@ -1,5 +1,6 @@
 // The worker kinds the pages can start, by name.
 #include "alarms/kick_monitor.h"
+#include "export/export_worker.h"
 #include "feed/feed_worker.h"
 #include "history/history_workers.h"
 #include "history/local_data_workers.h"
@@ -19,6 +20,7 @@ void registerBuiltInWorkers() {
     registerWorkerKind("range", [] { return std::make_unique<history::RangeWorker>(); });
     registerWorkerKind("history_download", [] { return std::make_unique<history::HistoryDownloadWorker>(); });
     registerWorkerKind("comment_download", [] { return std::make_unique<history::CommentDownloadWorker>(); });
+    registerWorkerKind("export", [] { return std::make_unique<exporting::ExportWorker>(); });
 }
 
 }  // namespace farnook::workers

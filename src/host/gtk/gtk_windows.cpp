@@ -389,6 +389,24 @@ public:
         gtk_window_present(GTK_WINDOW(dialog));
     }
 
+    void saveDialog(const std::string& label, const SaveDialogRequest& request,
+                    std::function<void(std::optional<std::string>)> done) override {
+        GtkWindow* parent = nullptr;
+        if (auto it = windows_.find(label); it != windows_.end()) parent = GTK_WINDOW(it->second->window);
+        // The portal-aware chooser: the desktop's own dialog where it has one, GTK's otherwise.
+        GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+            request.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+        GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+        gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
+        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+        if (!request.suggestedName.empty())
+            gtk_file_chooser_set_current_name(files, request.suggestedName.c_str());
+        if (const char* home = g_get_home_dir()) gtk_file_chooser_set_current_folder(files, home);
+        auto* pending = new std::function<void(std::optional<std::string>)>(std::move(done));
+        g_signal_connect(chooser, "response", G_CALLBACK(onSaveResponse), pending);
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    }
+
     void deliver(const std::string& label, const std::string& frame) override {
         auto it = windows_.find(label);
         if (it == windows_.end()) return;
@@ -629,6 +647,20 @@ private:
             guarded("dialog answer", [&] { pending->done(response == GTK_RESPONSE_OK); });
         }
         gtk_widget_destroy(GTK_WIDGET(dialog));
+    }
+
+    static void onSaveResponse(GtkNativeDialog* chooser, gint response, gpointer data) {
+        auto* done = static_cast<std::function<void(std::optional<std::string>)>*>(data);
+        std::string path;
+        if (response == GTK_RESPONSE_ACCEPT) {
+            if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
+                path = chosen;
+                g_free(chosen);
+            }
+        }
+        guarded("save dialog answer", [&] { (*done)(path); });
+        delete done;
+        g_object_unref(chooser);
     }
 
     static void onDialogDestroy(GtkWidget*, gpointer data) {

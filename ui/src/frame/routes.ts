@@ -28,6 +28,7 @@ export const routes: Routes = {
   customabout: { load: () => import("./CustomAbout"), mode: "plain" },
   partners: { load: () => import("./Partners"), mode: "reload-on-failure" },
   goto: { load: () => import("../history/GoTo"), mode: "plain" },
+  export: { load: () => import("../history/ExportData"), mode: "plain" },
   highlights: { load: () => import("../history/Highlights"), mode: "plain" },
   pelmora: { load: () => import("../readouts/Pelmora"), mode: "plain" },
   changetxid: { load: () => import("./ChangeTxId"), mode: "plain" },

@@ -1,5 +1,5 @@
-// Message and confirmation dialogs: native ones through the GTK backend, drawn inside the page otherwise
-// (the browser backend has no native dialogs; the texts are the same).
+// Message, confirmation and save-file dialogs: native ones through the GTK backend, drawn inside the page
+// otherwise (the browser backend has no native dialogs; the texts are the same).
 import { backendKind, request } from "./bridge";
 
 export type DialogType = "info" | "warning" | "error";
@@ -34,6 +34,40 @@ export async function message(text: string, options: MessageOptions = {}): Promi
   await pageDialog(text, title, type, [okLabel]);
 }
 
+export interface SaveFileOptions {
+  title?: string;
+  /** file name offered */
+  suggestedName: string;
+}
+
+/**
+ * Asks where to save a file: the desktop's file chooser (which asks before replacing a file), or in the browser
+ * backend a path typed into the page, "~/" standing for the home folder of the computer running Farnook.
+ * Resolves with the path, or null when cancelled.
+ */
+export async function saveFilePath(options: SaveFileOptions): Promise<string | null> {
+  const { title = "Save As", suggestedName } = options;
+  if (backendKind() === "gtk") {
+    const path = await request("dialog.save", { title, suggestedName });
+    return typeof path === "string" && path !== "" ? path : null;
+  }
+  const input = document.createElement("input");
+  input.type = "text";
+  input.className = "host-dialog-input";
+  input.value = `~/${suggestedName}`;
+  input.spellcheck = false;
+  input.setAttribute("aria-label", "File path");
+  const answer = await pageDialog(
+    "Save to this file on the computer running Farnook:",
+    title,
+    "info",
+    ["Save", "Cancel"],
+    input,
+  );
+  const path = input.value.trim();
+  return answer === 0 && path !== "" ? path : null;
+}
+
 let dialogCount = 0;
 let openDialogs = 0;
 
@@ -49,8 +83,14 @@ function tellDesktop(): void {
 }
 
 // Draws a modal dialog over the page; resolves with the index of the button clicked. Escape counts as the
-// last button (Cancel, or Ok for a message).
-function pageDialog(text: string, title: string, type: DialogType, buttons: string[]): Promise<number> {
+// last button (Cancel, or Ok for a message); Enter in the input counts as the first.
+function pageDialog(
+  text: string,
+  title: string,
+  type: DialogType,
+  buttons: string[],
+  input?: HTMLInputElement,
+): Promise<number> {
   return new Promise((resolve) => {
     const id = `farnook-dialog-${++dialogCount}`;
     const overlay = document.createElement("div");
@@ -77,6 +117,12 @@ function pageDialog(text: string, title: string, type: DialogType, buttons: stri
     // textContent, never markup: the text may come from the feed or the process.
     body.textContent = text;
     dialog.append(body);
+    if (input) {
+      input.addEventListener("keydown", (event) => {
+        if (event.key === "Enter") finish(0);
+      });
+      dialog.append(input);
+    }
 
     const row = document.createElement("div");
     row.className = "host-dialog-buttons";
@@ -108,6 +154,6 @@ function pageDialog(text: string, title: string, type: DialogType, buttons: stri
     openDialogs += 1;
     tellDesktop();
     document.addEventListener("keydown", onKey, true);
-    elements[0]?.focus();
+    (input ?? elements[0])?.focus();
   });
 }

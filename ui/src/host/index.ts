@@ -10,8 +10,8 @@ export {
 } from "./bridge";
 export { createWindow, currentWindow, getWindow, WindowHandle } from "./windows";
 export type { WindowCreation, WindowOptions } from "./windows";
-export { confirm, message } from "./dialogs";
-export type { ConfirmOptions, DialogType, MessageOptions } from "./dialogs";
+export { confirm, message, saveFilePath } from "./dialogs";
+export type { ConfirmOptions, DialogType, MessageOptions, SaveFileOptions } from "./dialogs";
 export { isPermissionGranted, sendNotification } from "./notifications";
 export type { NotificationOptions } from "./notifications";
 export { installConsoleForwarding } from "./console";

@@ -144,6 +144,8 @@ export function TopBar({ cloudStatus, times }: { cloudStatus?: ReactNode; times?
       <Menu
         label="File"
         entries={[
+          { label: "Export Data...", onSelect: actions.openExport },
+          "separator",
           { label: "Reload", onSelect: actions.reload },
           { label: "Quit", onSelect: () => void actions.quit() },
         ]}

@@ -14,6 +14,10 @@ import { useAppInfoStore } from "../../frame/appInfoStore";
 import { useWellStore } from "../../frame/wellStore";
 import { reloadDashboard } from "../../frame/restart";
 import { useChartConfigStore } from "../../charts/chartConfigStore";
+import { chartWindow } from "../../charts/chartWindow";
+import { useExportStore } from "../../history/exportStore";
+import { wholeSeconds } from "../../history/exportRules";
+import { useLiveValuesStore } from "../../history/liveValuesStore";
 import { dashboardEmitter } from "../dashboardEmitter";
 import { saveScreenConfig } from "../../charts/screenConfigStore";
 import { DIALOG_TITLE, nextZoom, saveQuestion, type ZoomAction } from "./shellRules";
@@ -148,6 +152,17 @@ export const openAbout = () =>
 
 export const openGoTo = () =>
   openFixedWindow("goto", { title: "Go To Date/Time...", width: 400, height: 350, visible: true });
+
+// The export window starts from the charts' window and the dashboard's unit system.
+export const openExport = () => {
+  const { min, max } = chartWindow();
+  const { from, to } = wholeSeconds(min, max);
+  const choices = useExportStore.getState();
+  choices.setFrom(from);
+  choices.setTo(to);
+  choices.setUnits(useLiveValuesStore.getState().current_unit);
+  openFixedWindow("export", { title: "Export Data...", width: 560, height: 560, visible: true });
+};
 
 export const openHighlights = () =>
   openFixedWindow("highlights", { title: "Scroll to Comment(s)...", width: 600, height: 500, visible: true });
