@@ -14,6 +14,9 @@ apt_packages=(
   clang-format clang libclang-rt-14-dev
   chromium xvfb xauth x11-apps imagemagick dbus-x11 openssl
   fonts-dejavu-core python3
+  # The web engine plays the alarm sounds (MP3) and speaks through its built-in flite voices over GStreamer:
+  # playbin and conversion (base), the MP3 decoder and the automatic audio output (good), and the outputs.
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
 )
 
 missing=()

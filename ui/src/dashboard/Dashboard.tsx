@@ -28,6 +28,8 @@ import { applyZoomFactor, reload, saveScreenConfigurationOnExit, zoom } from "./
 import { holdScreenWakeLock, playNearSilentLoop } from "./shell/keepAwake";
 import { logoSource } from "./shell/logoSource";
 import { attachLiveStatus, useLiveStatusStore } from "./liveStatusStore";
+import { startAlarms } from "../alarms/alarmCentre";
+import { AlarmPanel } from "../alarms/AlarmPanel";
 import {
   BlockPositionGauge,
   CloudStatus,
@@ -74,6 +76,8 @@ function onKey(event: KeyboardEvent) {
 export function startDashboard(): () => void {
   const dispatcher = windowFeedDispatcher();
   const detachStatus = attachLiveStatus();
+  // Listening before the feed starts, so the first record is checked too.
+  const stopAlarms = startAlarms();
   dispatcher.start();
   void applyZoomFactor(Number(useAppInfoStore.getState().zoom_factor));
   const releaseWakeLock = holdScreenWakeLock();
@@ -98,6 +102,7 @@ export function startDashboard(): () => void {
     stopSound();
     releaseWakeLock();
     dispatcher.stop();
+    stopAlarms();
     detachStatus();
   };
 }
@@ -178,6 +183,7 @@ export default function Dashboard() {
         <BlockPositionGauge />
       </div>
       <BottomBar updated={<UpdatedTime />} indicators={<DrillingIndicators />} />
+      <AlarmPanel />
       <Toaster />
     </div>
   );
