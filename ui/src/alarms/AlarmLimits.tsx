@@ -1,7 +1,7 @@
 // The "Alarm limits" window: every parameter that can raise an alarm, with its alias, unit, switch and low and
 // high limits, searchable; and the kick warning's thresholds. Every accepted change is saved at once and the
 // dashboard is told to read the settings again.
-import { useMemo, useState, type KeyboardEvent } from "react";
+import { useDeferredValue, useMemo, useState, type KeyboardEvent } from "react";
 import { firstEndpoint } from "../host";
 import { useAliasStore } from "../readouts/aliasStore";
 import { useLiveValuesStore } from "../history/liveValuesStore";
@@ -117,7 +117,7 @@ function KickThresholds() {
   const state = useKickSettingsStore() as unknown as AnyState;
   return (
     <section className="al-kick">
-      <h2>Kick warning</h2>
+      <div className="al-kick-title">Kick warning</div>
       <p>
         Warns "Possible kick" when, over the window, the active pit gains and the return flow rises by these
         amounts while the pump rate stays steady.
@@ -159,6 +159,8 @@ export default function AlarmLimits() {
       (r) => q === "" || r.alias.toLowerCase().includes(q) || r.parameter.includes(q.replace(/ /g, "_")),
     );
   }, [aliases, query]);
+  // The window draws its frame at once and the 128 rows in the next pass, so it never opens blank.
+  const shownRows = useDeferredValue(rows, []);
   return (
     <main className="al-screen" data-screen="alarmlimits">
       <header className="al-header">
@@ -186,7 +188,7 @@ export default function AlarmLimits() {
             </tr>
           </thead>
           <tbody>
-            {rows.map((r) => (
+            {shownRows.map((r) => (
               <LimitRow key={r.parameter} parameter={r.parameter} alias={r.alias} units={units} />
             ))}
           </tbody>

@@ -13,7 +13,7 @@ interface VoiceLike {
 export function effectiveVoice(stored: unknown, voices: readonly VoiceLike[]): string {
   const name = typeof stored === "string" ? stored : String(stored ?? "");
   if (name !== ALARM_DEFAULTS.selectedVoice || voices.some((v) => v.name === name)) return name;
-  const english = voices.find((v) => /^en\b/i.test(v.lang.replace("_", "-")));
+  const english = voices.find((v) => /^en\b/i.test(String(v.lang ?? "").replace("_", "-")));
   return english ? english.name : name;
 }
 
