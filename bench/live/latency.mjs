@@ -4,8 +4,12 @@
 // number appears in the hook load readout (MutationObserver) and the next frame after it; both clocks are
 // the wall clock (performance.timeOrigin + performance.now() on both sides). Then checks that every record
 // is in the profile's playback_db_client, and compares the page's JS heap after warm-up with the end.
-//   node bench/live/latency.mjs [--duration S] [--rate R] [--warmup S]
+// With --all-limits every one of the 128 alarm limits is enabled and sound is on before the dashboard opens,
+// and the hook load's high limit lies halfway through the run, so every record is checked against all limits
+// and one excursion is raised and announced.
+//   node bench/live/latency.mjs [--duration S] [--rate R] [--warmup S] [--all-limits]
 import { spawnSync } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
 import { performance } from "node:perf_hooks";
@@ -20,6 +24,7 @@ const { values: a } = parseArgs({
     duration: { type: "string", default: "300" },
     rate: { type: "string", default: "10" },
     warmup: { type: "string" },
+    "all-limits": { type: "boolean", default: false },
   },
 });
 const durationS = Number(a.duration);
@@ -89,6 +94,24 @@ const context = await browser.newContext({ viewport: { width: 1400, height: 900 
 await context.addInitScript(noteBridgeFrames);
 const page = await context.newPage();
 await page.goto(run.desktopUrl);
+if (a["all-limits"]) {
+  const ALARM_PARAMETERS = JSON.parse(
+    readFileSync(new URL("../../ui/src/alarms/alarmParameters.json", import.meta.url), "utf8"),
+  );
+  await page.evaluate(
+    ({ parameters, hookHigh }) => {
+      const state = { alarm_is_silent: false };
+      for (const p of parameters)
+        Object.assign(state, { [`${p}_enabled`]: true, [`${p}_min_alarm`]: -1e6, [`${p}_max_alarm`]: 1e6 });
+      state.hook_load_max_alarm = hookHigh;
+      localStorage.setItem("alarm-min-max-storage", JSON.stringify({ state, version: 0 }));
+    },
+    { parameters: ALARM_PARAMETERS, hookHigh: Math.round(count / 2) },
+  );
+  console.log(
+    `all ${ALARM_PARAMETERS.length} alarm limits enabled; hook load high limit ${Math.round(count / 2)}`,
+  );
+}
 let failed = false;
 try {
   const dashboard = await walkToDashboard(page, { email: "bench@example.com", tx: TX, network: "Pelmar" });
