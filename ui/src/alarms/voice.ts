@@ -35,14 +35,29 @@ export type AlarmSound = "low" | "high";
 
 const SOUND_FILES: Readonly<Record<AlarmSound, string>> = { low: "./min.mp3", high: "./max.mp3" };
 
+// WebKitGTK's media player cannot load from the program's own URL scheme (it fails with a format error), but
+// plays a blob of the same bytes; so each file is fetched once and played from a blob URL, in both backends.
+const soundUrls = new Map<AlarmSound, Promise<string>>();
+
+function soundUrl(sound: AlarmSound): Promise<string> {
+  let url = soundUrls.get(sound);
+  if (!url) {
+    url = fetch(SOUND_FILES[sound])
+      .then((response) => {
+        if (!response.ok) throw new Error(`${SOUND_FILES[sound]}: HTTP ${response.status}`);
+        return response.blob();
+      })
+      .then((blob) => URL.createObjectURL(blob));
+    // A failed fetch is tried again next time.
+    url.catch(() => soundUrls.delete(sound));
+    soundUrls.set(sound, url);
+  }
+  return url;
+}
+
 /** Plays an alarm sound once; a sound that cannot play is ignored. */
 export function playAlarmSound(sound: AlarmSound): void {
-  try {
-    const audio = new Audio(SOUND_FILES[sound]);
-    audio
-      .play()
-      ?.catch((error: unknown) => console.warn(`[alarms] - the ${sound} alarm sound did not play:`, error));
-  } catch (error) {
-    console.warn(`[alarms] - the ${sound} alarm sound did not play:`, error);
-  }
+  soundUrl(sound)
+    .then((url) => new Audio(url).play())
+    .catch((error: unknown) => console.warn(`[alarms] - the ${sound} alarm sound did not play:`, error));
 }
