@@ -18,6 +18,7 @@ import { Gauges } from "../readouts/Gauges";
 import { PitTanks } from "../readouts/PitTanks";
 import { RightsNotice } from "../readouts/RightsNotice";
 import { WellInformation } from "../readouts/WellInformation";
+import { attachLiveRecord } from "../readouts/liveRecord";
 import {
   RIGHT_COLUMN_VIEWS,
   keyVerdict,
@@ -73,6 +74,7 @@ function onKey(event: KeyboardEvent) {
 /** Everything the dashboard runs while it is open; the returned function ends it all. */
 export function startDashboard(): () => void {
   const dispatcher = windowFeedDispatcher();
+  const detachRecord = attachLiveRecord();
   const detachStatus = attachLiveStatus();
   dispatcher.start();
   void applyZoomFactor(Number(useAppInfoStore.getState().zoom_factor));
@@ -99,6 +101,7 @@ export function startDashboard(): () => void {
     releaseWakeLock();
     dispatcher.stop();
     detachStatus();
+    detachRecord();
   };
 }
 
@@ -144,20 +147,22 @@ function MainRow() {
   );
 }
 
+/** A logo from the rig, or an empty place of the same width before one arrives. */
+function HeaderLogo({ value, title }: { value: unknown; title: string }) {
+  const source = logoSource(value);
+  if (source === null) return <div className="shell-header-logo" data-logo={title} />;
+  return <img className="shell-header-logo" data-logo={title} src={source} title={title} alt={title} />;
+}
+
 function HeaderRow() {
   const appLogo = useAppInfoStore((s) => s.app_logo_base64);
   const clientLogo = useAppInfoStore((s) => s.client_logo_base64);
   return (
     <div className="shell-header-row">
-      <img className="shell-header-logo" src={logoSource(appLogo)} title="Logger" alt="Logger" />
+      <HeaderLogo value={appLogo} title="Logger" />
       <HeaderReadouts />
       <CardChangers />
-      <img
-        className="shell-header-logo"
-        src={logoSource(clientLogo)}
-        title="Client/Operator"
-        alt="Client/Operator"
-      />
+      <HeaderLogo value={clientLogo} title="Client/Operator" />
     </div>
   );
 }
