@@ -1,7 +1,7 @@
 // The dashboard window: the live view of the well. Layout top to bottom: top bar, header row, readout
 // strip, main row (card grid, three chart panels, right column), bottom bar; the block position gauge on the
 // right edge. The feed starts with the window and ends with it.
-import { useEffect } from "react";
+import { useEffect, useState } from "react";
 import { useAppInfoStore } from "../frame/appInfoStore";
 import { windowFeedDispatcher } from "../feed/windowFeed";
 import "../history/recorder";
@@ -147,11 +147,25 @@ function MainRow() {
   );
 }
 
-/** A logo from the rig, or an empty place of the same width before one arrives. */
+/**
+ * A logo from the rig, or an empty place of the same width while there is none or it cannot be drawn (an image
+ * that fails would show the browser's broken-image icon).
+ */
 function HeaderLogo({ value, title }: { value: unknown; title: string }) {
   const source = logoSource(value);
-  if (source === null) return <div className="shell-header-logo" data-logo={title} />;
-  return <img className="shell-header-logo" data-logo={title} src={source} title={title} alt={title} />;
+  const [failed, setFailed] = useState<string | null>(null);
+  if (source === null || failed === source)
+    return <div className="shell-header-logo" data-logo-empty={title} />;
+  return (
+    <img
+      className="shell-header-logo"
+      data-logo={title}
+      src={source}
+      title={title}
+      alt={title}
+      onError={() => setFailed(source)}
+    />
+  );
 }
 
 function HeaderRow() {
