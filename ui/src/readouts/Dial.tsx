@@ -18,6 +18,8 @@ const polar = (deg: number, r: number) => {
 
 const DialFace = memo(function DialFace({ max, gradientId }: { max: number; gradientId: string }) {
   const labels = scaleLabels(max);
+  // Long labels (18.75, 131.25) would touch their neighbours at the full 32 units.
+  const labelSize = Math.max(...labels.map((l) => l.length)) > 4 ? 28 : 32;
   return (
     <g>
       <defs>
@@ -42,7 +44,7 @@ const DialFace = memo(function DialFace({ max, gradientId }: { max: number; grad
               y={ty}
               fill="#ffffff"
               fontFamily="Arial, Helvetica, sans-serif"
-              fontSize={32}
+              fontSize={labelSize}
               textAnchor="middle"
               dominantBaseline="central"
             >

@@ -15,6 +15,7 @@ import {
 import { useCallback, useState, type MouseEvent } from "react";
 import { colorBoxSetterName, useColorBoxStore, type ColorBoxField } from "../../readouts/colorBoxStore";
 import { COLOR_SWATCHES } from "../liveStatus";
+import { undoRootZoom } from "../shell/floatingZoom";
 import "./liveStatus.css";
 
 export interface ColorPickerProps {
@@ -38,7 +39,7 @@ export function ColorPicker({ color, width = 140, anchor, onChange, onClose }: C
     },
     elements: { reference: anchor },
     placement: "bottom-start",
-    middleware: [offset(2), flip({ padding: 6 }), shift({ padding: 6 })],
+    middleware: [offset(2), flip({ padding: 6 }), shift({ padding: 6 }), undoRootZoom],
     whileElementsMounted: autoUpdate,
   });
   const { getFloatingProps } = useInteractions([useDismiss(context), useRole(context, { role: "dialog" })]);

@@ -39,6 +39,7 @@ import {
   type HTMLProps,
   type ReactNode,
 } from "react";
+import { rootZoom, undoRootZoom } from "./floatingZoom";
 import "./menu.css";
 
 export type MenuEntry =
@@ -141,9 +142,10 @@ function MenuList({
       size({
         padding: EDGE_PADDING,
         apply({ availableHeight, elements }) {
-          elements.floating.style.maxHeight = `${Math.max(80, Math.floor(availableHeight))}px`;
+          elements.floating.style.maxHeight = `${Math.max(80, Math.floor(availableHeight / rootZoom()))}px`;
         },
       }),
+      undoRootZoom,
     ],
     whileElementsMounted: autoUpdate,
   });
@@ -151,7 +153,7 @@ function MenuList({
   const hover = useHover(context, {
     enabled: nested,
     delay: { open: 60 },
-    handleClose: safePolygon({ blockPointerEvents: true }),
+    handleClose: safePolygon(),
   });
   // A nested trigger only opens on click: hovering has usually opened it already, and a click must not close it.
   const click = useClick(context, { toggle: !nested, ignoreMouse: false });
@@ -373,7 +375,7 @@ export function Menu({
   );
   // Each top-level menu is a tree of its own, so choosing in one never closes another.
   return (
-    <div className={`shell-menu ${className ?? ""}`}>
+    <div className={className ?? "shell-menu"}>
       {parentId === null ? <FloatingTree>{list}</FloatingTree> : list}
     </div>
   );
