@@ -100,7 +100,7 @@ export function AlarmPanel() {
           aria-expanded={open}
           onClick={() => setOpen(!open)}
         >
-          🔔 Alarms <span data-status="alarm-count">{unacknowledged}</span>
+          Alarms <span className="al-count" data-status="alarm-count">{unacknowledged}</span>
         </button>
         <button
           type="button"
@@ -109,7 +109,7 @@ export function AlarmPanel() {
           title={silent ? "Alarms are muted: click to hear them" : "Mute alarm sounds and speech"}
           onClick={() => useAlarmStore.getState().toggleAlarm(!silent)}
         >
-          {silent ? "🔇 Muted" : "🔊 Sound on"}
+          {silent ? "Muted" : "Sound on"}
         </button>
         {open ? <AlarmList close={() => setOpen(false)} /> : null}
       </div>
