@@ -100,7 +100,10 @@ export function AlarmPanel() {
           aria-expanded={open}
           onClick={() => setOpen(!open)}
         >
-          Alarms <span className="al-count" data-status="alarm-count">{unacknowledged}</span>
+          Alarms{" "}
+          <span className="al-count" data-status="alarm-count">
+            {unacknowledged}
+          </span>
         </button>
         <button
           type="button"
