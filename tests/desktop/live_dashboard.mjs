@@ -78,6 +78,12 @@ async function measure(feed) {
     await welcome.getByRole("button", { name: "Monitor Live Rig Activities" }).click();
     await waitFor(() => count("dashboard"), "the dashboard window (Chromium)");
     const dashboard = page.frameLocator("#window-dashboard");
+    // The Edit menu (a Floating UI list) shows the side parameter panel, so the cards are drawn too.
+    spots.edit = await at("dashboard", dashboard.getByRole("button", { name: "Edit", exact: true }));
+    await dashboard.getByRole("button", { name: "Edit", exact: true }).click();
+    const showPanel = dashboard.getByRole("menuitem", { name: "Show Side Parameter Panel" });
+    spots.showPanel = await at("dashboard", showPanel);
+    await showPanel.click();
     spots.about = await at("dashboard", dashboard.getByRole("button", { name: "About", exact: true }));
     await dashboard.getByRole("button", { name: "About", exact: true }).click();
     await waitFor(() => count("customabout"), "the about window (Chromium)");
@@ -252,6 +258,10 @@ async function main() {
     throw new Error(`${e.message}; last screenshot ${JSON.stringify(last)} in ${out}/dashboard.png`);
   });
   log(`dashboard drawn and connected: ${JSON.stringify(last)}, screenshot ${out}/dashboard.png`);
+
+  input(click(dashboard, spots.edit), "sleep:700", click(dashboard, spots.showPanel), "sleep:1500");
+  screenshot(env, join(out, "dashboard-cards.png"));
+  log(`side parameter panel shown through the Edit menu, screenshot ${out}/dashboard-cards.png`);
 
   // Live: records keep changing what is drawn (readouts, the "Updated:" time).
   await new Promise((r) => setTimeout(r, 3000));
