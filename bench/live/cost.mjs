@@ -16,22 +16,24 @@ function readProc(pid) {
     const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
     // Fields after the command name, which is in parentheses and may hold spaces.
     const rest = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-    const cmdline = readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
+    // Chromium rewrites its command line into one space-separated title.
+    const cmdline = readFileSync(`/proc/${pid}/cmdline`, "utf8").split(/[\0 ]/);
     return { pid, ppid: Number(rest[1]), ticks: Number(rest[11]) + Number(rest[12]), cmdline };
   } catch {
     return null; // gone
   }
 }
 
-// The processes to watch: farnook, and the browser's renderer and GPU processes (descendants of `browserPid`).
-export function watchedProcesses(browserPid, farnookPid) {
+// The processes to watch: farnook, and the renderer and GPU processes of the browser that descends from
+// `ancestorPid`.
+export function watchedProcesses(ancestorPid, farnookPid) {
   const all = readdirSync("/proc")
     .filter((d) => /^\d+$/.test(d))
     .map((d) => readProc(Number(d)))
     .filter(Boolean);
   const byPid = new Map(all.map((p) => [p.pid, p]));
   const descends = (p) => {
-    for (let q = p; q; q = byPid.get(q.ppid)) if (q.pid === browserPid) return true;
+    for (let q = p; q; q = byPid.get(q.ppid)) if (q.pid === ancestorPid) return true;
     return false;
   };
   const kind = (p) => {
@@ -63,4 +65,21 @@ export async function cpuShare(processes, during) {
   for (const k of Object.keys(before)) share[k] = ((after[k] - before[k]) / TICKS_PER_SECOND / seconds) * 100;
   share.total = share.renderer + share.gpu + share.farnook;
   return share;
+}
+
+// CPU time of the renderers' main threads (the thread whose id is the process id), in ms. Unlike the
+// DevTools task durations this does not grow when other programs keep the cores busy.
+export function rendererMainThreadMs(processes) {
+  let ticks = 0;
+  for (const { pid, kind } of processes) {
+    if (kind !== "renderer") continue;
+    try {
+      const stat = readFileSync(`/proc/${pid}/task/${pid}/stat`, "utf8");
+      const rest = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      ticks += Number(rest[11]) + Number(rest[12]);
+    } catch {
+      // gone
+    }
+  }
+  return (ticks / TICKS_PER_SECOND) * 1000;
 }

@@ -18,7 +18,7 @@ import { parseArgs } from "node:util";
 import { performance } from "node:perf_hooks";
 import { launchChromium, startFarnook, waitFor } from "../../tests/e2e/farnook.mjs";
 import { RigModel, rigPublisher, startLoopbackFeed, walkToDashboard } from "../../tests/e2e/live.mjs";
-import { cpuShare, mainThreadMs, watchedProcesses } from "./cost.mjs";
+import { cpuShare, mainThreadMs, rendererMainThreadMs, watchedProcesses } from "./cost.mjs";
 
 const TARGET_MEDIAN_MS = 20;
 const TARGET_P99_MS = 100;
@@ -164,12 +164,19 @@ try {
     if (heapAfterWarmup === null && seq >= warmupS * rate) {
       heapAfterWarmup = heap(cdp); // measured while the records keep coming
       await heapAfterWarmup;
-      busyStart = { ms: await mainThreadMs(cdp), seq };
+      busyStart = {
+        ms: await mainThreadMs(cdp),
+        cpuMs: rendererMainThreadMs(watchedProcesses(process.pid, run.child.pid)),
+        seq,
+      };
     }
     if (seq % (rate * 30) === 0) console.log(`  ${seq} records`);
   }
   await sleep(2000);
   const busyPerRecord = ((await mainThreadMs(cdp)) - busyStart.ms) / (count - busyStart.seq);
+  const cpuPerRecord =
+    (rendererMainThreadMs(watchedProcesses(process.pid, run.child.pid)) - busyStart.cpuMs) /
+    (count - busyStart.seq);
   const heapWarm = await heapAfterWarmup;
   const heapEnd = await heap(cdp);
 
@@ -227,7 +234,7 @@ try {
     500,
   ).catch(() => {});
   const storedCount = new Set(stored).size;
-  const cpu = await watchingCost(rig, model, run, browser);
+  const cpu = await watchingCost(rig, model, run);
   await rig.close();
 
   const ms = (x) => `${x.toFixed(1)} ms`;
@@ -267,7 +274,10 @@ try {
     `JS heap (after a full collection): ${mb(heapWarm)} after warm-up, ${mb(heapEnd)} at the end, growth ${mb(growth)}`,
   );
   console.log(
-    `Page main thread per record, every readout mounted, ${rate}/s: ${ms(busyPerRecord)}   target ≤ ${TARGET_MAIN_THREAD_MS} ms   ${verdict(busyPerRecord <= TARGET_MAIN_THREAD_MS)}`,
+    `Page main thread per record, every readout mounted, ${rate}/s: CPU ${ms(cpuPerRecord)}   target ≤ ${TARGET_MAIN_THREAD_MS} ms   ${verdict(cpuPerRecord <= TARGET_MAIN_THREAD_MS)}`,
+  );
+  console.log(
+    `  (busy in tasks, wall time from DevTools, grows with the machine's load: ${ms(busyPerRecord)})`,
   );
   const pct = (share) =>
     `renderer ${share.renderer.toFixed(1)} % + GPU ${share.gpu.toFixed(1)} % + farnook ${share.farnook.toFixed(1)} % = ${share.total.toFixed(1)} %`;
@@ -293,8 +303,9 @@ async function showEveryReadout(page, dashboard) {
 }
 
 // The CPU of a watching screen: the processes with no records, then at one record a second.
-async function watchingCost(rig, model, run, browser) {
-  const processes = watchedProcesses(browser.process().pid, run.child.pid);
+async function watchingCost(rig, model, run) {
+  // Chromium is a child of this process (Playwright starts it), as farnook is.
+  const processes = watchedProcesses(process.pid, run.child.pid);
   const idle = await cpuShare(processes, () => sleep(idleS * 1000));
   const live = await cpuShare(processes, async () => {
     for (let i = 0; i < idleS; i++) {

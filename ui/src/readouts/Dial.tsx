@@ -65,10 +65,23 @@ export interface DialProps {
   id: string;
 }
 
+// One animation frame callback moves every needle that is on its way, however many dials are shown.
+const moving = new Set<(now: number) => boolean>();
+let frameRequested = false;
+function animate(now: number): void {
+  frameRequested = false;
+  for (const step of [...moving]) if (!step(now)) moving.delete(step);
+  if (moving.size > 0) requestFrame();
+}
+function requestFrame(): void {
+  if (frameRequested) return;
+  frameRequested = true;
+  requestAnimationFrame(animate);
+}
+
 export function Dial({ fraction, max, id }: DialProps) {
   const needle = useRef<SVGGElement>(null);
   const drawn = useRef(0);
-  const frame = useRef(0);
 
   useEffect(() => {
     const node = needle.current;
@@ -79,20 +92,22 @@ export function Dial({ fraction, max, id }: DialProps) {
       drawn.current = f;
       node.setAttribute("transform", `rotate(${needleAngle(f)} ${C} ${C})`);
     };
-    cancelAnimationFrame(frame.current);
     if (from === to || typeof requestAnimationFrame !== "function") {
       place(to);
       return;
     }
-    const start = performance.now();
+    let start: number | null = null;
     const step = (now: number) => {
+      start ??= now;
       const progress = Math.min(1, (now - start) / MOVE_MS);
       // Whole hundredths of the sweep, as the needle is read.
       place(Math.round((from + (to - from) * progress) * 100) / 100);
-      if (progress < 1) frame.current = requestAnimationFrame(step);
+      return progress < 1;
     };
-    frame.current = requestAnimationFrame(step);
-    return () => cancelAnimationFrame(frame.current);
+    moving.add(step);
+    requestFrame();
+    // A new value (or the dial going away) ends this move where the needle is.
+    return () => void moving.delete(step);
   }, [fraction]);
 
   return (

@@ -19,8 +19,11 @@ export const useWellInfoFigures = create<WellInfoFigures>()(() => ({ percentage:
 
 type AnyState = Record<string, unknown>;
 
-function callSetter(store: { getState(): unknown }, setter: string, value: unknown): void {
-  const set = (store.getState() as AnyState)[setter];
+function callSetter(store: { getState(): unknown }, setter: string, value: unknown, field?: string): void {
+  const state = store.getState() as AnyState;
+  // Every record repeats the well's identity; an unchanged value costs no store update and no storage write.
+  if (field !== undefined && String(state[field]) === String(value)) return;
+  const set = state[setter];
   if (typeof set === "function") (set as (v: unknown) => void)(value);
 }
 
@@ -42,7 +45,7 @@ export function handleWellInfoMessage(message: unknown): void {
     const r = record as AnyState;
     // A field the record lacks keeps the stored value rather than becoming the text "undefined".
     for (const { field, store, setter } of WELL_INFO_FIELDS) {
-      if (r[field] !== undefined && r[field] !== null) callSetter(storeOf(store), setter, r[field]);
+      if (r[field] !== undefined && r[field] !== null) callSetter(storeOf(store), setter, r[field], field);
     }
     useWellInfoFigures.setState({
       percentage: percentCompleted(r.measured_depth, r.target_depth),

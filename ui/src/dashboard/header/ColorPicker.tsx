@@ -15,7 +15,7 @@ import {
 import { useCallback, useState, type MouseEvent } from "react";
 import { colorBoxSetterName, useColorBoxStore, type ColorBoxField } from "../../readouts/colorBoxStore";
 import { COLOR_SWATCHES } from "../liveStatus";
-import { undoRootZoom } from "../shell/floatingZoom";
+import { undoRootZoom, zoomedPlatform } from "../shell/floatingZoom";
 import "./liveStatus.css";
 
 export interface ColorPickerProps {
@@ -41,6 +41,7 @@ export function ColorPicker({ color, width = 140, anchor, onChange, onClose }: C
     placement: "bottom-start",
     middleware: [offset(2), flip({ padding: 6 }), shift({ padding: 6 }), undoRootZoom],
     whileElementsMounted: autoUpdate,
+    platform: zoomedPlatform,
   });
   const { getFloatingProps } = useInteractions([useDismiss(context), useRole(context, { role: "dialog" })]);
   return (

@@ -39,7 +39,7 @@ import {
   type HTMLProps,
   type ReactNode,
 } from "react";
-import { rootZoom, undoRootZoom } from "./floatingZoom";
+import { rootZoom, undoRootZoom, zoomedPlatform } from "./floatingZoom";
 import "./menu.css";
 
 export type MenuEntry =
@@ -148,6 +148,7 @@ function MenuList({
       undoRootZoom,
     ],
     whileElementsMounted: autoUpdate,
+    platform: zoomedPlatform,
   });
 
   const hover = useHover(context, {

@@ -1,7 +1,9 @@
-// Floating UI measures in the window's pixels; a page whose root element carries a CSS zoom (how the browser
-// backend zooms a window) places its elements in unzoomed pixels, so every popover would land short of its
-// trigger by the zoom factor. This puts the factor back; in a window zoomed by its web view it is 1.
-import type { Middleware } from "@floating-ui/react";
+// Floating UI under a CSS zoom on the page's root element (how the browser backend zooms a window): the
+// trigger's box is measured in the window's pixels but the popover's own size in the page's pixels, and the
+// position is applied in the page's pixels, so popovers landed short of their triggers. `zoomedPlatform` gives
+// the popover's size in the window's pixels too, and `undoRootZoom` (last in the middleware) turns the result
+// back into the page's pixels. In a window zoomed by its web view the root has no zoom and both do nothing.
+import { platform, type Middleware, type Platform } from "@floating-ui/react";
 
 /** The CSS zoom of the page's root element; 1 when it has none. */
 export function rootZoom(): number {
@@ -9,6 +11,15 @@ export function rootZoom(): number {
   const zoom = Number.parseFloat(getComputedStyle(document.documentElement).zoom);
   return Number.isFinite(zoom) && zoom > 0 ? zoom : 1;
 }
+
+export const zoomedPlatform: Platform = {
+  ...platform,
+  async getDimensions(element) {
+    const size = await platform.getDimensions(element);
+    const zoom = rootZoom();
+    return { width: size.width * zoom, height: size.height * zoom };
+  },
+};
 
 /** Last in a middleware list: the position in the page's own pixels. */
 export const undoRootZoom: Middleware = {
