@@ -277,7 +277,8 @@ try {
     `Page main thread per record, every readout mounted, ${rate}/s: CPU ${ms(cpuPerRecord)}   target ≤ ${TARGET_MAIN_THREAD_MS} ms   ${verdict(cpuPerRecord <= TARGET_MAIN_THREAD_MS)}`,
   );
   console.log(
-    `  (busy in tasks, wall time from DevTools, grows with the machine's load: ${ms(busyPerRecord)})`,
+    `  (of which the page costs with no records at all: ${ms(cpu.idle.mainThreadMsPerSecond / rate)}; ` +
+      `busy in tasks, wall time from DevTools, grows with the machine's load: ${ms(busyPerRecord)})`,
   );
   const pct = (share) =>
     `renderer ${share.renderer.toFixed(1)} % + GPU ${share.gpu.toFixed(1)} % + farnook ${share.farnook.toFixed(1)} % = ${share.total.toFixed(1)} %`;
@@ -299,14 +300,21 @@ async function showEveryReadout(page, dashboard) {
   const entry = dashboard.getByRole("menuitem", { name: "Show Side Parameter Panel" });
   if (await entry.count()) await entry.click();
   else await page.keyboard.press("Escape");
-  await dashboard.locator('[data-card="card 1"]').waitFor();
+  // A build without the cards (a baseline run) goes on without them.
+  await dashboard
+    .locator('[data-card="card 1"]')
+    .waitFor({ timeout: 10000 })
+    .catch(() => console.log("(this build draws no cards)"));
 }
 
 // The CPU of a watching screen: the processes with no records, then at one record a second.
 async function watchingCost(rig, model, run) {
   // Chromium is a child of this process (Playwright starts it), as farnook is.
   const processes = watchedProcesses(process.pid, run.child.pid);
+  const idleMainStart = rendererMainThreadMs(processes);
   const idle = await cpuShare(processes, () => sleep(idleS * 1000));
+  // The renderers' main threads with no records, in ms of CPU per second.
+  idle.mainThreadMsPerSecond = (rendererMainThreadMs(processes) - idleMainStart) / idleS;
   const live = await cpuShare(processes, async () => {
     for (let i = 0; i < idleS; i++) {
       rig.well({ ...model.step(1), hook_load: count + 1 + i });

@@ -118,7 +118,7 @@ describe("the readouts follow the live records", () => {
     expect(valueOf(card("card changer Four"))).toBe("123.456");
     expect(card("card 4").textContent).toContain("Hookload (klb)");
     expect(valueOf(gauge(1))).toBe("75");
-    expect(gauge(1).querySelector("svg")?.getAttribute("data-fraction")).toBe("0.5");
+    expect(gauge(1).querySelector(".dial")?.getAttribute("data-fraction")).toBe("0.5");
     expect(valueOf(gauge(6))).toBe("123.456");
     const info = document.querySelector('[data-readouts="well-info"]')!;
     await waitFor(() => expect(info.textContent).toContain("(50.0% completed)"));
