@@ -15,6 +15,9 @@ apt_packages=(
   chromium xvfb xauth x11-apps imagemagick dbus-x11 openssl
   fonts-dejavu-core python3
   librsvg2-bin desktop-file-utils appstream dpkg-dev fakeroot lintian
+  # The web engine plays the alarm sounds (MP3) and speaks through its built-in flite voices over GStreamer:
+  # playbin and conversion (base), the MP3 decoder and the automatic audio output (good), and the outputs.
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
 )
 
 missing=()

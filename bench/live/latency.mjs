@@ -4,28 +4,41 @@
 // number appears in the hook load readout (MutationObserver) and the next frame after it; both clocks are
 // the wall clock (performance.timeOrigin + performance.now() on both sides). Then checks that every record
 // is in the profile's playback_db_client, and compares the page's JS heap after warm-up with the end.
-//   node bench/live/latency.mjs [--duration S] [--rate R] [--warmup S]
+// With every readout mounted (the side parameter panel shown), it also reports the page's main-thread time per
+// record during the run, and the CPU share of the renderer, GPU and farnook processes at one record a second
+// beside the same processes with no records (bench/live/cost.mjs).
+// With --all-limits every one of the 128 alarm limits is enabled and sound is on before the dashboard opens,
+// and the hook load's high limit lies halfway through the run, so every record is checked against all limits
+// and one excursion is raised and announced.
+//   node bench/live/latency.mjs [--duration S] [--rate R] [--warmup S] [--idle S] [--all-limits]
 import { spawnSync } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
 import { performance } from "node:perf_hooks";
 import { launchChromium, startFarnook, waitFor } from "../../tests/e2e/farnook.mjs";
 import { RigModel, rigPublisher, startLoopbackFeed, walkToDashboard } from "../../tests/e2e/live.mjs";
+import { cpuShare, mainThreadMs, rendererMainThreadMs, watchedProcesses } from "./cost.mjs";
 
 const TARGET_MEDIAN_MS = 20;
 const TARGET_P99_MS = 100;
+const TARGET_MAIN_THREAD_MS = 3;
+const TARGET_CPU_PERCENT = 10;
 
 const { values: a } = parseArgs({
   options: {
     duration: { type: "string", default: "300" },
     rate: { type: "string", default: "10" },
     warmup: { type: "string" },
+    idle: { type: "string", default: "60" },
+    "all-limits": { type: "boolean", default: false },
   },
 });
 const durationS = Number(a.duration);
 const rate = Number(a.rate);
 const count = Math.round(durationS * rate);
 const warmupS = Number(a.warmup ?? Math.min(30, durationS / 5));
+const idleS = Number(a.idle);
 if (!(count > 0) || !(warmupS < durationS))
   throw new Error("need --duration above --warmup and --rate above 0");
 
@@ -89,11 +102,30 @@ const context = await browser.newContext({ viewport: { width: 1400, height: 900 
 await context.addInitScript(noteBridgeFrames);
 const page = await context.newPage();
 await page.goto(run.desktopUrl);
+if (a["all-limits"]) {
+  const ALARM_PARAMETERS = JSON.parse(
+    readFileSync(new URL("../../ui/src/alarms/alarmParameters.json", import.meta.url), "utf8"),
+  );
+  await page.evaluate(
+    ({ parameters, hookHigh }) => {
+      const state = { alarm_is_silent: false };
+      for (const p of parameters)
+        Object.assign(state, { [`${p}_enabled`]: true, [`${p}_min_alarm`]: -1e6, [`${p}_max_alarm`]: 1e6 });
+      state.hook_load_max_alarm = hookHigh;
+      localStorage.setItem("alarm-min-max-storage", JSON.stringify({ state, version: 0 }));
+    },
+    { parameters: ALARM_PARAMETERS, hookHigh: Math.round(count / 2) },
+  );
+  console.log(
+    `all ${ALARM_PARAMETERS.length} alarm limits enabled; hook load high limit ${Math.round(count / 2)}`,
+  );
+}
 let failed = false;
 try {
   const dashboard = await walkToDashboard(page, { email: "bench@example.com", tx: TX, network: "Pelmar" });
   const status = dashboard.locator('[data-status="connection"]');
   await waitFor(async () => (await status.textContent())?.trim() === "Connected", "Connected", 30000);
+  await showEveryReadout(page, dashboard);
   const rig = await rigPublisher(feed, TX);
   const model = new RigModel({ seed: 11, identity: { well_id: WELL_ID, well_name: "Bench-1" } });
 
@@ -117,6 +149,8 @@ try {
   }, count);
 
   const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Performance.enable");
+  let busyStart = null;
   const sent = new Float64Array(count + 1);
   let heapAfterWarmup = null;
   console.log(`publishing ${count} records at ${rate}/s (${durationS} s; warm-up ${warmupS} s)...`);
@@ -130,10 +164,19 @@ try {
     if (heapAfterWarmup === null && seq >= warmupS * rate) {
       heapAfterWarmup = heap(cdp); // measured while the records keep coming
       await heapAfterWarmup;
+      busyStart = {
+        ms: await mainThreadMs(cdp),
+        cpuMs: rendererMainThreadMs(watchedProcesses(process.pid, run.child.pid)),
+        seq,
+      };
     }
     if (seq % (rate * 30) === 0) console.log(`  ${seq} records`);
   }
   await sleep(2000);
+  const busyPerRecord = ((await mainThreadMs(cdp)) - busyStart.ms) / (count - busyStart.seq);
+  const cpuPerRecord =
+    (rendererMainThreadMs(watchedProcesses(process.pid, run.child.pid)) - busyStart.cpuMs) /
+    (count - busyStart.seq);
   const heapWarm = await heapAfterWarmup;
   const heapEnd = await heap(cdp);
 
@@ -191,6 +234,7 @@ try {
     500,
   ).catch(() => {});
   const storedCount = new Set(stored).size;
+  const cpu = await watchingCost(rig, model, run);
   await rig.close();
 
   const ms = (x) => `${x.toFixed(1)} ms`;
@@ -229,9 +273,53 @@ try {
   console.log(
     `JS heap (after a full collection): ${mb(heapWarm)} after warm-up, ${mb(heapEnd)} at the end, growth ${mb(growth)}`,
   );
+  console.log(
+    `Page main thread per record, every readout mounted, ${rate}/s: CPU ${ms(cpuPerRecord)}   target ≤ ${TARGET_MAIN_THREAD_MS} ms   ${verdict(cpuPerRecord <= TARGET_MAIN_THREAD_MS)}`,
+  );
+  console.log(
+    `  (of which the page costs with no records at all: ${ms(cpu.idle.mainThreadMsPerSecond / rate)}; ` +
+      `busy in tasks, wall time from DevTools, grows with the machine's load: ${ms(busyPerRecord)})`,
+  );
+  const pct = (share) =>
+    `renderer ${share.renderer.toFixed(1)} % + GPU ${share.gpu.toFixed(1)} % + farnook ${share.farnook.toFixed(1)} % = ${share.total.toFixed(1)} %`;
+  console.log(`CPU of one core, ${idleS} s each:`);
+  console.log(`  no records    ${pct(cpu.idle)}`);
+  console.log(
+    `  1 record/s    ${pct(cpu.live)}   target ≤ ${TARGET_CPU_PERCENT} %   ${verdict(cpu.live.total <= TARGET_CPU_PERCENT)}`,
+  );
 } finally {
   await browser.close();
   await run.stop();
   await feed.close();
 }
 process.exitCode = failed ? 1 : 0;
+
+// Shows the side parameter panel, so the twelve cards are drawn besides the card changers, gauges and charts.
+async function showEveryReadout(page, dashboard) {
+  await dashboard.getByRole("button", { name: "Edit", exact: true }).click();
+  const entry = dashboard.getByRole("menuitem", { name: "Show Side Parameter Panel" });
+  if (await entry.count()) await entry.click();
+  else await page.keyboard.press("Escape");
+  // A build without the cards (a baseline run) goes on without them.
+  await dashboard
+    .locator('[data-card="card 1"]')
+    .waitFor({ timeout: 10000 })
+    .catch(() => console.log("(this build draws no cards)"));
+}
+
+// The CPU of a watching screen: the processes with no records, then at one record a second.
+async function watchingCost(rig, model, run) {
+  // Chromium is a child of this process (Playwright starts it), as farnook is.
+  const processes = watchedProcesses(process.pid, run.child.pid);
+  const idleMainStart = rendererMainThreadMs(processes);
+  const idle = await cpuShare(processes, () => sleep(idleS * 1000));
+  // The renderers' main threads with no records, in ms of CPU per second.
+  idle.mainThreadMsPerSecond = (rendererMainThreadMs(processes) - idleMainStart) / idleS;
+  const live = await cpuShare(processes, async () => {
+    for (let i = 0; i < idleS; i++) {
+      rig.well({ ...model.step(1), hook_load: count + 1 + i });
+      await sleep(1000);
+    }
+  });
+  return { idle, live };
+}

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/js_date.h"
 #include "common/js_number.h"
 #include "common/json_text.h"
 #include "common/log.h"
@@ -74,10 +75,67 @@ void KickMonitor::start(workers::WorkerContext& context) {
     store::declareKickDatabase(context.profile());
 }
 
-void KickMonitor::message(workers::WorkerContext&, const boost::json::value& data) {
+void KickMonitor::message(workers::WorkerContext& context, const boost::json::value& data) {
     const boost::json::value* record = nullptr;
-    if (data.is_object()) record = data.as_object().if_contains("data");
-    add(record ? *record : boost::json::value());
+    const boost::json::object* object = data.is_object() ? &data.as_object() : nullptr;
+    if (object) record = object->if_contains("data");
+    if (object) {
+        if (auto* action = object->if_contains("action"); action && *action == "kick_settings") {
+            applySettings(record ? *record : boost::json::value());
+            return;
+        }
+    }
+    const boost::json::value r = record ? *record : boost::json::value();
+    add(r);
+    if (auto verdict = checkKick(r)) context.postToPage(kickWarningMessage(*verdict));
+}
+
+boost::json::object kickWarningMessage(const KickVerdict& v) {
+    return {{"action", "kick_warning"},
+            {"data",
+             {{"active", v.active},
+              {"pit_gain", v.pitGain},
+              {"flow_rise", v.flowRise},
+              {"pump_spread", v.pumpSpread},
+              {"window_seconds", v.windowSeconds}}}};
+}
+
+void KickMonitor::applySettings(const boost::json::value& settings) {
+    if (!settings.is_object()) return;
+    const auto& o = settings.as_object();
+    KickThresholds t = kick_.thresholds();
+    auto take = [&](const char* name, double& into) {
+        const double v = js::toNumber(o.if_contains(name));
+        if (std::isfinite(v) && v >= 0) into = v;
+    };
+    take("kick_window_seconds", t.windowSeconds);
+    take("kick_pit_gain", t.pitGain);
+    take("kick_flow_rise", t.flowRise);
+    take("kick_pump_tolerance", t.pumpTolerance);
+    kick_.setThresholds(t);
+    log::log(kOrigin, "kick thresholds: window " + js::toFixed(t.windowSeconds, 0) + " s, pit gain " +
+                          js::toFixed(t.pitGain, 2) + ", return flow rise " + js::toFixed(t.flowRise, 2) +
+                          ", pump tolerance " + js::toFixed(t.pumpTolerance, 2) + " %");
+}
+
+std::optional<KickVerdict> KickMonitor::checkKick(const boost::json::value& record) {
+    if (!record.is_object()) return std::nullopt;
+    const auto& o = record.as_object();
+    auto value = [&](const char* name) {
+        const double v = js::toNumber(o.if_contains(name));
+        return v == -999.25 ? std::numeric_limits<double>::quiet_NaN() : v;
+    };
+    // The record's own time, so a burst of records delivered late still spans the time it covered.
+    const auto time = js::toDate(o.if_contains("timestamp"));
+    auto verdict = kick_.add({time ? *time : js::now(), value("active_pit_volume"), value("return_flow"),
+                              value("total_spm_annulus")});
+    if (verdict) {
+        log::warning(kOrigin, std::string(verdict->active ? "Possible kick: " : "Kick warning cleared: ") +
+                                  "pit gain " + js::toFixed(verdict->pitGain, 2) + ", return flow rise " +
+                                  js::toFixed(verdict->flowRise, 2) + ", pump spread " +
+                                  js::toFixed(verdict->pumpSpread, 2));
+    }
+    return verdict;
 }
 
 std::array<TrendStatus, 4> KickMonitor::add(const boost::json::value& record) {

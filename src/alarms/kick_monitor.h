@@ -1,11 +1,16 @@
 #pragma once
 // Watches the latest well records for trends in depth, pit volume and gas (early signs of a kick) and
-// writes its verdicts to the log. It answers nothing and stores nothing.
+// writes its verdicts to the log; runs the kick warning rule (kick_rule.h) over the same records and posts
+// {action: "kick_warning", data: {active, pit_gain, flow_rise, pump_spread, window_seconds}} to its page when
+// the warning starts or ends. A message {action: "kick_settings", data: {...}} sets the rule's thresholds.
+// It stores nothing.
 #include <array>
 #include <boost/json/object.hpp>
 #include <deque>
+#include <optional>
 #include <string>
 
+#include "alarms/kick_rule.h"
 #include "common/log.h"
 #include "workers/worker.h"
 
@@ -36,10 +41,20 @@ public:
     // Handles one well record (the `data` member of a message); returns the four statuses.
     std::array<TrendStatus, 4> add(const boost::json::value& record);
 
+    // Feeds one well record to the kick warning rule; returns the verdict when the warning starts or ends.
+    std::optional<KickVerdict> checkKick(const boost::json::value& record);
+    // Takes thresholds from a "kick_settings" message's data; members missing or not numbers keep theirs.
+    void applySettings(const boost::json::value& settings);
+    const KickRule& kickRule() const { return kick_; }
+
 private:
     std::array<std::deque<double>, 4> windows_;
     std::string wellId_;
     log::MinuteCounts counts_{"KickMonitor", "records checked"};
+    KickRule kick_;
 };
+
+// The message a verdict posts to the page.
+boost::json::object kickWarningMessage(const KickVerdict& verdict);
 
 }  // namespace farnook::alarms

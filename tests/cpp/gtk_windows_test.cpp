@@ -618,3 +618,52 @@ TEST_F(GtkWindowsTest, ExitProgramClosesEveryWindowAndEndsTheLoop) {
 }
 
 }  // namespace
+
+// The alarm voice and sounds as the web engine plays them on this machine: an utterance in the first English
+// voice starts and ends, and both alarm sounds play to their end (GStreamer's decoders and an audio output;
+// without a sound card the output falls back to a null sink, which still runs the clock). The sounds play
+// from a blob of the file, as the dashboard plays them: the engine's media player does not load the app's own
+// URL scheme.
+TEST_F(GtkWindowsTest, SpeechAndAlarmSoundsPlayToTheirEnd) {
+    ASSERT_EQ(windows_->create("w", hidden()), "");
+    WebKitWebView* view = loadedView("w");
+    ASSERT_TRUE(view);
+    eval(view, R"((async () => {
+        const post = t => window.webkit.messageHandlers.farnook.postMessage('T:' + t);
+        const voices = await new Promise(ok => {
+            const now = speechSynthesis.getVoices();
+            if (now.length) return ok(now);
+            speechSynthesis.addEventListener('voiceschanged', () => ok(speechSynthesis.getVoices()), {once: true});
+            setTimeout(() => ok(speechSynthesis.getVoices()), 5000);
+        });
+        const english = voices.find(v => /^en\b/i.test(v.lang.replace('_', '-')));
+        post('voice ' + (english ? english.name : 'none of ' + voices.map(v => v.name + '/' + v.lang).join(',')));
+        if (!english) return;
+        const u = new SpeechSynthesisUtterance('Hook load high: 412');
+        u.voice = english;
+        u.onstart = () => post('speech started');
+        u.onend = () => post('speech ended');
+        u.onerror = e => post('speech failed ' + e.error);
+        speechSynthesis.speak(u);
+    })(); 0)");
+    const std::string voice = nextMessage();
+    ASSERT_EQ(voice.rfind("w voice ", 0), 0u) << voice;
+    ASSERT_EQ(voice.find("none of"), std::string::npos) << voice;
+    EXPECT_EQ(nextMessage(), "w speech started");
+    EXPECT_EQ(nextMessage(), "w speech ended");
+
+    for (const char* sound : {"./max.mp3", "./min.mp3"}) {
+        eval(view, std::string(R"((async () => {
+            const post = t => window.webkit.messageHandlers.farnook.postMessage('T:' + t);
+            const blob = await (await fetch(')") +
+                       sound + R"(')).blob();
+            const a = new Audio(URL.createObjectURL(blob));
+            a.onended = () => post('ended ' + a.duration.toFixed(1));
+            a.onerror = () => post('error ' + (a.error && a.error.code));
+            a.play().catch(e => post('refused ' + e.name));
+        })(); 0)");
+        const std::string played = nextMessage();
+        SCOPED_TRACE(sound);
+        EXPECT_EQ(played.rfind("w ended ", 0), 0u) << played;
+    }
+}

@@ -63,3 +63,104 @@ TEST(KickMonitor, FirstRecordHasNoPairYet) {
     EXPECT_EQ(statuses[0].delta, "NaN");
     EXPECT_EQ(statuses[0].percentage, "NaN");
 }
+
+namespace {
+
+struct Step {
+    double pit, flow, spm;
+};
+
+// A recorded sequence: one record every 30 s from t = 0, each a step of the three kick measures.
+std::vector<boost::json::object> recorded(const std::vector<Step>& steps) {
+    std::vector<boost::json::object> out;
+    double t = 1.7e12;
+    for (const auto& s : steps) {
+        out.push_back({{"timestamp", t},
+                       {"active_pit_volume", s.pit},
+                       {"return_flow", s.flow},
+                       {"total_spm_annulus", s.spm},
+                       {"well_id", "W-1"}});
+        t += 30'000;
+    }
+    return out;
+}
+
+// Steady drilling for `n` records, then `m` records rising by the given steps per record.
+std::vector<Step> ramp(int n, int m, Step start, Step perRecord) {
+    std::vector<Step> s(static_cast<std::size_t>(n), start);
+    for (int i = 1; i <= m; ++i)
+        s.push_back(
+            {start.pit + perRecord.pit * i, start.flow + perRecord.flow * i, start.spm + perRecord.spm * i});
+    return s;
+}
+
+}  // namespace
+
+TEST(KickRule, WarnsOnPitGainAndFlowRiseWithSteadyPumps) {
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int raisedAt;  // index of the record that raises the warning, -1 for none
+    };
+    const Case cases[] = {
+        // +2.5 bbl and +2.5 % a record: 10 of each after four records (2 min) of the 5 min window.
+        {"influx while drilling", ramp(12, 8, {500, 48, 120}, {2.5, 2.5, 0}), 15},
+        {"pumps off, well flowing", ramp(12, 8, {500, 0, 0}, {2.5, 2.5, 0}), 15},
+        {"pumps brought up move pit and flow", ramp(12, 8, {500, 24, 60}, {2.5, 4, 10}), -1},
+        {"mud transferred into the active pit", ramp(12, 8, {500, 48, 120}, {2.5, 0, 0}), -1},
+        {"return flow up, no pit gain", ramp(12, 8, {500, 48, 120}, {0, 2.5, 0}), -1},
+        {"slow seepage under the gain threshold", ramp(12, 8, {500, 48, 120}, {0.5, 2.5, 0}), -1},
+        {"pump noise within tolerance", ramp(12, 8, {500, 48, 120}, {2.5, 2.5, 0.5}), 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KickMonitor monitor;
+        int raised = -1;
+        int index = 0;
+        for (const auto& r : recorded(c.steps)) {
+            auto verdict = monitor.checkKick(r);
+            if (verdict && verdict->active && raised < 0) raised = index;
+            ++index;
+        }
+        EXPECT_EQ(raised, c.raisedAt);
+    }
+}
+
+TEST(KickRule, ClearsOnceTheGainFallsBackAndIgnoresSensorGaps) {
+    KickMonitor monitor;
+    std::vector<Step> steps = ramp(12, 8, {500, 48, 120}, {2.5, 2.5, 0});
+    // Held high (the window keeps seeing the gain), then a sensor gap, then back to where it was.
+    for (int i = 0; i < 3; ++i) steps.push_back(steps.back());
+    steps.push_back({-999.25, 68, 120});
+    for (int i = 0; i < 12; ++i) steps.push_back({500, 48, 120});
+    std::vector<std::pair<int, bool>> changes;
+    int index = 0;
+    for (const auto& r : recorded(steps)) {
+        if (auto verdict = monitor.checkKick(r)) changes.emplace_back(index, verdict->active);
+        ++index;
+    }
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0], std::make_pair(15, true));
+    EXPECT_FALSE(changes[1].second);
+    EXPECT_GT(changes[1].first, 23);  // not at the gap (record 23)
+}
+
+TEST(KickRule, TakesThresholdsFromSettings) {
+    KickMonitor monitor;
+    monitor.applySettings(boost::json::object{{"kick_pit_gain", "20"},
+                                              {"kick_flow_rise", 5},
+                                              {"kick_window_seconds", -1},
+                                              {"kick_pump_tolerance", "x"}});
+    const auto& t = monitor.kickRule().thresholds();
+    EXPECT_EQ(t.pitGain, 20);
+    EXPECT_EQ(t.flowRise, 5);
+    EXPECT_EQ(t.windowSeconds, 300);  // a negative window is refused
+    EXPECT_EQ(t.pumpTolerance, 5);    // not a number: kept
+    int raised = -1, index = 0;
+    for (const auto& r : recorded(ramp(12, 8, {500, 48, 120}, {2.5, 2.5, 0}))) {
+        auto verdict = monitor.checkKick(r);
+        if (verdict && verdict->active && raised < 0) raised = index;
+        ++index;
+    }
+    EXPECT_EQ(raised, 19);  // 20 bbl takes eight records
+}

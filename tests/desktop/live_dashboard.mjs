@@ -1,7 +1,7 @@
 // The desktop backend on a private X server (Xvfb, no window manager) from the start to a live dashboard:
 // the playback choice, the welcome screen's network and account, "Monitor Live Rig Activities", then
 // records from the loopback broker until a screenshot shows the dashboard with its top bar black
-// (connected) over drawn content. Input is real pointer and key events (XTest, tests/desktop/xinput.py).
+// (connected) over drawn content; then the About box opens from the top bar and closes from its button. Input is real pointer and key events (XTest, tests/desktop/xinput.py).
 // Where to click is measured on the same pages in Chromium (browser backend, same fonts, same sizes).
 // Usage: node live_dashboard.mjs PATH/TO/farnook. Screenshots stay in <binary dir>/desktop-live/.
 import assert from "node:assert/strict";
@@ -24,7 +24,11 @@ mkdirSync(out, { recursive: true });
 const work = mkdtempSync(join(tmpdir(), "farnook-desktop-live-"));
 const EMAIL = "desk@example.com";
 const TX = "DESK01";
-const SCREEN = { width: 1600, height: 1000 };
+// FARNOOK_DESKTOP_SCREEN=1366x768 runs the walk on another screen size (to look at the screenshots).
+const [screenWidth, screenHeight] = (process.env.FARNOOK_DESKTOP_SCREEN ?? "1600x1000")
+  .split("x")
+  .map(Number);
+const SCREEN = { width: screenWidth, height: screenHeight };
 const log = (line) => console.log(`desktop live: ${line}`);
 
 const cleanup = [];
@@ -71,6 +75,19 @@ async function measure(feed) {
     await welcome.getByLabel("Rig Transmission ID*").fill(TX);
     await welcome.getByRole("button", { name: "Save Configuration" }).click();
     spots.monitor = await at("welcome", welcome.getByRole("button", { name: "Monitor Live Rig Activities" }));
+    await welcome.getByRole("button", { name: "Monitor Live Rig Activities" }).click();
+    await waitFor(() => count("dashboard"), "the dashboard window (Chromium)");
+    const dashboard = page.frameLocator("#window-dashboard");
+    // The Edit menu (a Floating UI list) shows the side parameter panel, so the cards are drawn too.
+    spots.edit = await at("dashboard", dashboard.getByRole("button", { name: "Edit", exact: true }));
+    await dashboard.getByRole("button", { name: "Edit", exact: true }).click();
+    const showPanel = dashboard.getByRole("menuitem", { name: "Show Side Parameter Panel" });
+    spots.showPanel = await at("dashboard", showPanel);
+    await showPanel.click();
+    spots.about = await at("dashboard", dashboard.getByRole("button", { name: "About", exact: true }));
+    await dashboard.getByRole("button", { name: "About", exact: true }).click();
+    await waitFor(() => count("customabout"), "the about window (Chromium)");
+    spots.closeAbout = await at("customabout", page.frameLocator("#window-customabout").getByText("Close"));
     return spots;
   } finally {
     await browser.close();
@@ -242,6 +259,10 @@ async function main() {
   });
   log(`dashboard drawn and connected: ${JSON.stringify(last)}, screenshot ${out}/dashboard.png`);
 
+  input(click(dashboard, spots.edit), "sleep:700", click(dashboard, spots.showPanel), "sleep:1500");
+  screenshot(env, join(out, "dashboard-cards.png"));
+  log(`side parameter panel shown through the Edit menu, screenshot ${out}/dashboard-cards.png`);
+
   // Live: records keep changing what is drawn (readouts, the "Updated:" time).
   await new Promise((r) => setTimeout(r, 3000));
   const later = screenshot(env, join(out, "dashboard-later.png"));
@@ -255,6 +276,25 @@ async function main() {
     feed.clients.some((c) => c.id.startsWith(EMAIL)),
     "farnook connected to the broker",
   );
+
+  // The About box: frameless, opened from the top bar, closed by its own button.
+  input(click(dashboard, spots.about));
+  const about = await windowTitled("About");
+  await drawn(about, "the about window");
+  await new Promise((r) => setTimeout(r, 500));
+  screenshot(env, join(out, "about.png"));
+  input(click(about, spots.closeAbout));
+  await waitFor(
+    () => !windows(env, app.pid).some((w) => w.title === "About"),
+    "the about window to close",
+    10000,
+    200,
+  );
+  assert.ok(
+    windows(env, app.pid).some((w) => w.title === "Korvane® Farnook"),
+    "the dashboard stays open",
+  );
+  log("about: opened from the top bar and closed by its button");
 }
 
 main().then(

@@ -3,6 +3,7 @@
 import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
+import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -15,6 +16,18 @@ export const WebSocket = require("ws");
 export const binary = resolve(uiDir, process.env.FARNOOK_BINARY ?? "../build/farnook");
 const ADDRESS =
   /^farnook: open (http:\/\/127\.0\.0\.1:(\d+))\/desktop\.html\?token=([0-9a-f]{32}) in a web browser$/m;
+
+// A loopback port that is free now.
+export function freePort() {
+  return new Promise((ok, fail) => {
+    const server = createServer();
+    server.once("error", fail);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => ok(port));
+    });
+  });
+}
 
 export function freshProfile() {
   return mkdtempSync(join(tmpdir(), "farnook-e2e-"));
@@ -32,7 +45,15 @@ export async function waitFor(check, what, timeoutMs = 15000, everyMs = 100) {
 }
 
 // Starts the program; resolves once it printed its address. `stop()` ends it (SIGTERM, then SIGKILL).
-export async function startFarnook({ profile = freshProfile(), args = [], cwd = tmpdir(), port = 0 } = {}) {
+// A restart that must find the pages' local storage again uses the same `port` (the storage belongs to the
+// page's origin) and `keepProfile`.
+export async function startFarnook({
+  profile = freshProfile(),
+  args = [],
+  cwd = tmpdir(),
+  port = 0,
+  keepProfile = false,
+} = {}) {
   const argv = ["--backend", "browser", "--port", String(port), "--profile", profile, ...args];
   const child = spawn(binary, argv, { cwd, stdio: ["ignore", "pipe", "pipe"] });
   const run = {
@@ -56,7 +77,7 @@ export async function startFarnook({ profile = freshProfile(), args = [], cwd = 
       await run.exit;
       clearTimeout(timer);
     }
-    rmSync(profile, { recursive: true, force: true });
+    if (!keepProfile) rmSync(profile, { recursive: true, force: true });
   };
 
   const match = await Promise.race([

@@ -3,11 +3,10 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { binary, launchChromium, waitFor, within } from "./farnook.mjs";
+import { binary, freePort, launchChromium, waitFor, within } from "./farnook.mjs";
 
 const ADDRESS =
   /^farnook: open (http:\/\/127\.0\.0\.1:\d+\/desktop\.html\?token=[0-9a-f]{32}) in a web browser$/m;
@@ -15,17 +14,6 @@ const APP_INFO = "app-info-storage-360";
 
 // Local storage belongs to the browser and to the page's origin, so a restart keeps it only on the same
 // port with the same browser profile: both runs use one port and one browser context.
-function freePort() {
-  return new Promise((ok, fail) => {
-    const server = createServer();
-    server.once("error", fail);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => ok(port));
-    });
-  });
-}
-
 async function startOn(port, profile) {
   const child = spawn(binary, ["--backend", "browser", "--port", String(port), "--profile", profile], {
     cwd: tmpdir(),

@@ -1,7 +1,7 @@
 // The dashboard window: the live view of the well. Layout top to bottom: top bar, header row, readout
 // strip, main row (card grid, three chart panels, right column), bottom bar; the block position gauge on the
 // right edge. The feed starts with the window and ends with it.
-import { useEffect } from "react";
+import { useEffect, useState } from "react";
 import { useAppInfoStore } from "../frame/appInfoStore";
 import { windowFeedDispatcher } from "../feed/windowFeed";
 import "../history/recorder";
@@ -18,6 +18,7 @@ import { Gauges } from "../readouts/Gauges";
 import { PitTanks } from "../readouts/PitTanks";
 import { RightsNotice } from "../readouts/RightsNotice";
 import { WellInformation } from "../readouts/WellInformation";
+import { attachLiveRecord } from "../readouts/liveRecord";
 import {
   RIGHT_COLUMN_VIEWS,
   keyVerdict,
@@ -28,6 +29,8 @@ import { applyZoomFactor, reload, saveScreenConfigurationOnExit, zoom } from "./
 import { holdScreenWakeLock, playNearSilentLoop } from "./shell/keepAwake";
 import { logoSource } from "./shell/logoSource";
 import { attachLiveStatus, useLiveStatusStore } from "./liveStatusStore";
+import { startAlarms } from "../alarms/alarmCentre";
+import { AlarmPanel } from "../alarms/AlarmPanel";
 import {
   BlockPositionGauge,
   CloudStatus,
@@ -73,7 +76,10 @@ function onKey(event: KeyboardEvent) {
 /** Everything the dashboard runs while it is open; the returned function ends it all. */
 export function startDashboard(): () => void {
   const dispatcher = windowFeedDispatcher();
+  const detachRecord = attachLiveRecord();
   const detachStatus = attachLiveStatus();
+  // Listening before the feed starts, so the first record is checked too.
+  const stopAlarms = startAlarms();
   dispatcher.start();
   void applyZoomFactor(Number(useAppInfoStore.getState().zoom_factor));
   const releaseWakeLock = holdScreenWakeLock();
@@ -98,7 +104,9 @@ export function startDashboard(): () => void {
     stopSound();
     releaseWakeLock();
     dispatcher.stop();
+    stopAlarms();
     detachStatus();
+    detachRecord();
   };
 }
 
@@ -144,20 +152,36 @@ function MainRow() {
   );
 }
 
+/**
+ * A logo from the rig, or an empty place of the same width while there is none or it cannot be drawn (an image
+ * that fails would show the browser's broken-image icon).
+ */
+function HeaderLogo({ value, title }: { value: unknown; title: string }) {
+  const source = logoSource(value);
+  const [failed, setFailed] = useState<string | null>(null);
+  if (source === null || failed === source)
+    return <div className="shell-header-logo" data-logo-empty={title} />;
+  return (
+    <img
+      className="shell-header-logo"
+      data-logo={title}
+      src={source}
+      title={title}
+      alt={title}
+      onError={() => setFailed(source)}
+    />
+  );
+}
+
 function HeaderRow() {
   const appLogo = useAppInfoStore((s) => s.app_logo_base64);
   const clientLogo = useAppInfoStore((s) => s.client_logo_base64);
   return (
     <div className="shell-header-row">
-      <img className="shell-header-logo" src={logoSource(appLogo)} title="Logger" alt="Logger" />
+      <HeaderLogo value={appLogo} title="Logger" />
       <HeaderReadouts />
       <CardChangers />
-      <img
-        className="shell-header-logo"
-        src={logoSource(clientLogo)}
-        title="Client/Operator"
-        alt="Client/Operator"
-      />
+      <HeaderLogo value={clientLogo} title="Client/Operator" />
     </div>
   );
 }
@@ -178,6 +202,7 @@ export default function Dashboard() {
         <BlockPositionGauge />
       </div>
       <BottomBar updated={<UpdatedTime />} indicators={<DrillingIndicators />} />
+      <AlarmPanel />
       <Toaster />
     </div>
   );

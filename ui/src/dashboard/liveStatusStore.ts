@@ -28,6 +28,7 @@ import { useLiveValuesStore } from "../history/liveValuesStore";
 import { useAppInfoStore } from "../frame/appInfoStore";
 import { useWellStore } from "../frame/wellStore";
 import { useAliasStore } from "../readouts/aliasStore";
+import { ALIAS_CHANGE_NAMES } from "../readouts/cardRules";
 import { usePitStore } from "../readouts/pitStore";
 import { useChartConfigStore } from "../charts/chartConfigStore";
 import { dashboardEmitter } from "./dashboardEmitter";
@@ -363,11 +364,15 @@ export function createLiveStatus(deps: LiveStatusDeps): LiveStatusController {
   const onAlias = (event: MessageEvent) => {
     const m: unknown = event.data;
     if (!isRecord(m) || m.action !== "alias_change" || typeof m.parameter !== "string") return;
+    // A few labels are announced under a shorter name than their alias field's.
+    const parameter = Object.hasOwn(ALIAS_CHANGE_NAMES, m.parameter)
+      ? ALIAS_CHANGE_NAMES[m.parameter]
+      : m.parameter;
     // Names the dashboard shows no label for are ignored.
-    if (!(m.parameter in status.getState().labels)) return;
+    if (!Object.hasOwn(status.getState().labels, parameter)) return;
     status
       .getState()
-      .setLabel(m.parameter, m.new_name === undefined || m.new_name === null ? "" : String(m.new_name));
+      .setLabel(parameter, m.new_name === undefined || m.new_name === null ? "" : String(m.new_name));
   };
   let attached = false;
 

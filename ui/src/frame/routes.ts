@@ -32,6 +32,7 @@ export const routes: Routes = {
   highlights: { load: () => import("../history/Highlights"), mode: "plain" },
   pelmora: { load: () => import("../readouts/Pelmora"), mode: "plain" },
   changetxid: { load: () => import("./ChangeTxId"), mode: "plain" },
+  alarmlimits: { load: () => import("../alarms/AlarmLimits"), mode: "plain" },
 };
 
 export function findRoute(table: Routes, label: string): Route | undefined {

@@ -1,11 +1,83 @@
-// The six dial gauges of the right column.
-import { Placeholder } from "../dashboard/shell/Placeholder";
+// The six dial gauges of the right column, three rows of two. Each has a "▼" menu of ten parameters; ranges
+// come from the gauge store, which the logger's configuration message can overwrite.
+import { memo, useMemo } from "react";
+import { useAliasStore } from "./aliasStore";
+import { useGaugeStore, type GaugeData } from "./gaugeStore";
+import { useLiveRecordStore } from "./liveRecord";
+import { ReadoutValue } from "./ReadoutValue";
+import { Dial } from "./Dial";
+import { GAUGE_CHOICES, gaugeSpec, gaugeValueText, needleFraction } from "./gaugeRules";
+import { Menu } from "../dashboard/shell/Menu";
+import "./readouts.css";
+
+const WORDS = ["One", "Two", "Three", "Four", "Five", "Six"] as const;
+
+type AnyState = Record<string, unknown>;
+
+function GaugeDial({ field, max, id }: { field: string; max: number; id: string }) {
+  const value = useLiveRecordStore((s) => (s.record === null ? 0 : s.record[field]));
+  const fraction = needleFraction(value, max);
+  return (
+    <div className="gauge-dial">
+      <Dial fraction={fraction} max={max} id={id} />
+      <ReadoutValue parameter={field} raw={value} text={gaugeValueText(value)} className="gauge-value" />
+    </div>
+  );
+}
+
+const Gauge = memo(function Gauge({ index }: { index: number }) {
+  const word = WORDS[index];
+  const selectorField = `gaugeSelector${word}` as keyof GaugeData;
+  const choice = useGaugeStore((s) => s[selectorField]);
+  const maxField = GAUGE_CHOICES.find((c) => c.key === choice)?.maxField;
+  const max = useGaugeStore((s) => (maxField ? s[maxField] : undefined));
+  const spec = useMemo(() => gaugeSpec(choice, maxField ? { [maxField]: max } : {}), [choice, maxField, max]);
+  const alias = useAliasStore((s) =>
+    spec?.titleKey ? (s as unknown as AnyState)[`${spec.titleKey}_alias`] : undefined,
+  );
+  const title = spec?.fixedTitle ?? (alias === undefined || alias === null ? "" : String(alias));
+  const left = index % 2 === 0;
+  const entries = useMemo(
+    () =>
+      GAUGE_CHOICES.map((c) => ({
+        label: c.caption,
+        radio: true,
+        checked: c.key === choice,
+        onSelect: () => {
+          const set = (useGaugeStore.getState() as unknown as AnyState)[`setGaugeSelector${word}`];
+          (set as (v: string) => void)(c.key);
+        },
+      })),
+    [choice, word],
+  );
+  return (
+    <div className="gauge" data-gauge={index + 1} data-choice={String(choice)} title={title}>
+      <Menu
+        className={left ? "gauge-menu gauge-menu-left" : "gauge-menu gauge-menu-right"}
+        label="▼"
+        triggerClassName="card-menu-toggle"
+        triggerProps={{ "aria-label": `gauge ${index + 1} menu`, "data-menu": `gauge ${index + 1}` }}
+        listLabel={`gauge ${index + 1} parameter`}
+        placement={left ? "bottom-end" : "bottom-start"}
+        variant="dark"
+        entries={entries}
+      />
+      <div className="gauge-title">{title}</div>
+      {spec ? (
+        <GaugeDial key={`${spec.field}:${spec.max}`} field={spec.field} max={spec.max} id={`g${index + 1}`} />
+      ) : (
+        <div className="gauge-dial" />
+      )}
+      <div className="gauge-unit">{spec?.unit ?? ""}</div>
+    </div>
+  );
+});
 
 export function Gauges() {
   return (
-    <div className="shell-gauges">
-      {["Pump", "Block", "Rotary", "HKLD", "Temp", "WOB"].map((g) => (
-        <Placeholder key={g} name={g} />
+    <div className="shell-gauges gauges" data-readouts="gauges">
+      {WORDS.map((word, i) => (
+        <Gauge key={word} index={i} />
       ))}
     </div>
   );

@@ -1,6 +1,91 @@
-// The pit and trip tank gauges.
-import { Placeholder } from "../dashboard/shell/Placeholder";
+// The pit tanks panel of the right column: the active pit system, pits 1 to 3 and the two trip tanks as tanks
+// that fill from the bottom, two per row. Scales come from the pit store; a "pit_status_value" message on
+// `pit_comms_channel` gives a tank a new maximum for as long as the window lives.
+import { memo, useEffect } from "react";
+import { create } from "zustand";
+import { useShallow } from "zustand/react/shallow";
+import { secondEndpoint } from "../host";
+import { useAliasStore } from "./aliasStore";
+import { usePitStore } from "./pitStore";
+import { useLiveRecordStore } from "./liveRecord";
+import {
+  ACTIVE_PIT_MAX,
+  PIT_TANKS,
+  TANK,
+  capacityChange,
+  tankFill,
+  tankReadout,
+  type PitTank,
+} from "./pitRules";
+import "./readouts.css";
+
+type AnyState = Record<string, unknown>;
+
+/** Scale maxima set by capacity messages, by record field. */
+export const usePitMaxima = create<Record<string, number>>()(() => ({}));
+
+/** Follows `pit_comms_channel`; the returned function stops. */
+export function attachPitCapacities(endpoint = secondEndpoint("pit_comms_channel")): () => void {
+  const listener = (event: MessageEvent) => {
+    console.log("PitCommmsChannelReceiver received: ", event.data);
+    const change = capacityChange(event.data);
+    if (change) usePitMaxima.setState({ [change.pit]: change.max });
+  };
+  endpoint.addEventListener("message", listener);
+  return () => endpoint.removeEventListener("message", listener);
+}
+
+const Tank = memo(function Tank({ tank }: { tank: PitTank }) {
+  const stored = usePitStore((s) =>
+    tank.capacityField ? Number((s as unknown as AnyState)[tank.capacityField]) : ACTIVE_PIT_MAX,
+  );
+  const max = usePitMaxima((s) => s[tank.field]) ?? stored;
+  const volume = useLiveRecordStore((s) => (s.record === null ? null : s.record[tank.field]));
+  const label = useAliasStore((s) => String((s as unknown as AnyState)[`${tank.field}_alias`] ?? ""));
+  const fill = tankFill(volume, max);
+  return (
+    <div className="tank" data-tank={tank.field} title={label}>
+      <div className="tank-label">{label}</div>
+      <svg className="tank-drawing" viewBox="5 15 115 115" role="img" aria-label={label}>
+        <rect x={TANK.x} y={TANK.y} width={TANK.width} height={TANK.height} fill="#1b1b1b" stroke="#9a9a9a" />
+        <rect
+          x={TANK.x}
+          y={fill.y}
+          width={TANK.width}
+          height={fill.height}
+          fill={fill.color}
+          data-fill-height={fill.height}
+        />
+        <g fill="#d0d0d0" fontSize={11} fontFamily="Arial, Helvetica, sans-serif" dominantBaseline="central">
+          <text x={70} y={30}>
+            {max}
+          </text>
+          <text x={70} y={80}>
+            {max / 2}
+          </text>
+          <text x={70} y={125}>
+            0
+          </text>
+        </g>
+      </svg>
+      <div className="tank-readout">{tankReadout(volume)}</div>
+    </div>
+  );
+});
 
 export function PitTanks() {
-  return <Placeholder name="Mud pit tanks" />;
+  const enabled = usePitStore(
+    useShallow((s) =>
+      PIT_TANKS.map((t) => (t.enableField ? (s as unknown as AnyState)[t.enableField] === true : true)),
+    ),
+  );
+  useEffect(() => attachPitCapacities(), []);
+  const shown = PIT_TANKS.filter((_, i) => enabled[i]);
+  return (
+    <div className="tanks" data-readouts="pits">
+      {shown.map((tank) => (
+        <Tank key={tank.field} tank={tank} />
+      ))}
+    </div>
+  );
 }

@@ -1,6 +1,5 @@
 // The "▼" menu in a box's corner: lists the choices and stores the one picked.
-import { useCallback, useRef, useState } from "react";
-import { useDismiss } from "../shell/useDismiss";
+import { Menu } from "../shell/Menu";
 import "./liveStatus.css";
 
 export interface Choice {
@@ -17,46 +16,22 @@ export interface ChoiceMenuProps {
 }
 
 export function ChoiceMenu({ choices, current, onChoose, name }: ChoiceMenuProps) {
-  const [open, setOpen] = useState(false);
-  const ref = useRef<HTMLDivElement>(null);
-  const close = useCallback(() => setOpen(false), []);
-
-  useDismiss(open, ref, close);
-
   return (
-    <div className="ls-menu" ref={ref}>
-      <button
-        type="button"
-        className="ls-menu-toggle"
-        aria-haspopup="menu"
-        aria-expanded={open}
-        aria-label={`${name} menu`}
-        data-menu={name}
-        onClick={() => setOpen((o) => !o)}
-      >
-        ▼
-      </button>
-      {open && (
-        <ul className="ls-menu-list" role="menu" aria-label={name}>
-          {choices.map((choice) => (
-            <li key={choice.value} role="none">
-              <button
-                type="button"
-                role="menuitemradio"
-                aria-checked={choice.value === current}
-                className="ls-menu-item"
-                onClick={() => {
-                  onChoose(choice.value);
-                  setOpen(false);
-                }}
-              >
-                {choice.text}
-              </button>
-            </li>
-          ))}
-        </ul>
-      )}
-    </div>
+    <Menu
+      className="ls-menu"
+      label="▼"
+      triggerClassName="ls-menu-toggle"
+      triggerProps={{ "aria-label": `${name} menu`, "data-menu": name }}
+      listLabel={name}
+      placement="bottom-end"
+      variant="dark"
+      entries={choices.map((choice) => ({
+        label: choice.text,
+        radio: true,
+        checked: choice.value === current,
+        onSelect: () => onChoose(choice.value),
+      }))}
+    />
   );
 }
 

@@ -1,14 +1,14 @@
 // The six header readouts of the dashboard: hole depth, TVD, bit depth, lag depth, block position and
 // total gas. Each shows its value in large text in its colour over a header bar with label and unit; a right
 // click opens the colour picker; the total gas box has a "▼" menu for the sensor.
-import { useCallback, useState, type ReactNode } from "react";
-import { useColorBoxStore, colorBoxSetterName, type ColorBoxField } from "../../readouts/colorBoxStore";
+import type { ReactNode } from "react";
+import type { ColorBoxField } from "../../readouts/colorBoxStore";
 import { useLiveValuesStore } from "../../history/liveValuesStore";
 import { useChartConfigStore } from "../../charts/chartConfigStore";
 import { readout } from "../../charts/units";
 import { TOTAL_GAS_CHOICES, formatTotalGas, totalGasUnitText } from "../liveStatus";
 import { useLiveStatusStore } from "../liveStatusStore";
-import { ColorPicker } from "./ColorPicker";
+import { useColorBoxPicker } from "./ColorPicker";
 import { ChoiceMenu } from "./ChoiceMenu";
 import { shown, useLabel, useLiveValue, useUnitSystem } from "./hooks";
 import "./liveStatus.css";
@@ -24,22 +24,9 @@ interface BoxFrameProps {
 }
 
 function ReadoutBox({ name, colorField, pickerWidth, value, label, unit, menu }: BoxFrameProps) {
-  const color = useColorBoxStore((s) => s[colorField]);
-  const [picking, setPicking] = useState(false);
-  const close = useCallback(() => setPicking(false), []);
-  const choose = (next: string) => {
-    const store = useColorBoxStore.getState() as unknown as Record<string, (v: unknown) => void>;
-    store[colorBoxSetterName(colorField)](next);
-  };
+  const { color, ref, onContextMenu, picker } = useColorBoxPicker(colorField, pickerWidth);
   return (
-    <div
-      className="ls-header-box"
-      data-box={name}
-      onContextMenu={(event) => {
-        event.preventDefault();
-        setPicking(true);
-      }}
-    >
+    <div className="ls-header-box" data-box={name} ref={ref} onContextMenu={onContextMenu}>
       {menu}
       <div className="ls-header-value" style={{ color }} data-readout={name}>
         {value}
@@ -47,7 +34,7 @@ function ReadoutBox({ name, colorField, pickerWidth, value, label, unit, menu }:
       <div className="ls-header-bar" style={{ background: color }}>
         {label} ({unit.trim()})
       </div>
-      {picking && <ColorPicker color={color} width={pickerWidth} onChange={choose} onClose={close} />}
+      {picker}
     </div>
   );
 }

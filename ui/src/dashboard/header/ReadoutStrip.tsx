@@ -14,6 +14,7 @@ import {
   type StripBox,
 } from "../liveStatus";
 import { useLiveStatusStore } from "../liveStatusStore";
+import { useAlarmLevel } from "../../alarms/alarmCentre";
 import { ChoiceMenu, type Choice } from "./ChoiceMenu";
 import { setLiveValue, shown, useLabel, useLiveValue, useUnitSystem } from "./hooks";
 import "./liveStatus.css";
@@ -61,8 +62,9 @@ function StripValueBox({ box }: { box: StripBox }) {
   const label = useLabel(field);
   const shownValue = readout(value, stripUnitEntry(field), useUnitSystem());
   const active = useLiveStatusStore((s) => (box.pit ? isActivePit(s.activePitArray, field) : false));
+  const alarm = useAlarmLevel(field);
   return (
-    <div className="ls-strip-box" data-box={box.name} data-field={field}>
+    <div className="ls-strip-box" data-box={box.name} data-field={field} data-alarm={alarm}>
       {box.choiceField && <Menu box={box} />}
       <span className="ls-strip-label">
         {label}:

@@ -2,6 +2,7 @@
 // navigation, drilling status and zoom.
 import { useEffect, useState, type ReactNode } from "react";
 import { useAlarmStore } from "../../alarms/alarmStore";
+import { effectiveVoice } from "../../alarms/voice";
 import { useLiveValuesStore } from "../../history/liveValuesStore";
 import { useChartConfigStore } from "../../charts/chartConfigStore";
 import { dashboardEmitter } from "../dashboardEmitter";
@@ -10,24 +11,25 @@ import { CHART_THEMES, PLAYBACK_JUMPS } from "./shellRules";
 import * as actions from "./dashboardActions";
 import { useFeedState } from "./useFeedState";
 
-/** The names of the speech voices installed on this computer, following the engine's late list. */
-export function useVoiceNames(): string[] {
-  const [names, setNames] = useState<string[]>([]);
+/** The speech voices installed on this computer (name and language), following the engine's late list. */
+export function useVoices(): { name: string; lang: string }[] {
+  const [voices, setVoices] = useState<{ name: string; lang: string }[]>([]);
   useEffect(() => {
     const synth = typeof speechSynthesis === "undefined" ? undefined : speechSynthesis;
     if (!synth) return;
-    const read = () => setNames(synth.getVoices().map((v) => v.name));
+    const read = () => setVoices(synth.getVoices().map((v) => ({ name: v.name, lang: v.lang })));
     read();
     synth.addEventListener("voiceschanged", read);
     return () => synth.removeEventListener("voiceschanged", read);
   }, []);
-  return names;
+  return voices;
 }
 
 function SettingsMenu() {
   const theme = useChartConfigStore((s) => s.chart_theme);
-  const voice = useAlarmStore((s) => s.selectedVoice);
-  const voices = useVoiceNames();
+  const stored = useAlarmStore((s) => s.selectedVoice);
+  const voices = useVoices();
+  const voice = effectiveVoice(stored, voices);
   const entries: MenuEntry[] = [
     {
       label: "Chart theme",
@@ -39,7 +41,7 @@ function SettingsMenu() {
     },
     {
       label: "Change voice",
-      submenu: voices.map((name) => ({
+      submenu: voices.map(({ name }) => ({
         label: name,
         checked: voice === name,
         onSelect: () => useAlarmStore.getState().setSelectedVoice(name),

@@ -6,6 +6,7 @@ import { LOGO_URL } from "../../frame/logo";
 import { windowFeedDispatcher } from "../../feed/windowFeed";
 import { askAndClearPlaybackData } from "../../history/clearPlayback";
 import { useChartConfigStore } from "../../charts/chartConfigStore";
+import { useAlarmStore } from "../../alarms/alarmStore";
 import { Menu, type MenuEntry } from "./Menu";
 import {
   COMMENT_FONT_SIZES,
@@ -41,6 +42,7 @@ export function zoomEntries(): MenuEntry[] {
 function useEditMenu(): MenuEntry[] {
   const app = useAppInfoStore();
   const config = useChartConfigStore();
+  const silent = useAlarmStore((s) => s.alarm_is_silent === true);
   return [
     {
       label: app.showParamPanel ? "Hide Side Parameter Panel" : "Show Side Parameter Panel",
@@ -94,6 +96,13 @@ function useEditMenu(): MenuEntry[] {
       label: app.down_sample_playback ? "Playback Optimized" : "Optimize Playback",
       checked: app.down_sample_playback === true,
       onSelect: () => app.setDownSamplePlayback(!app.down_sample_playback),
+    },
+    { label: "Alarm Limits...", title: "Alarm limits", onSelect: actions.openAlarmLimits },
+    {
+      label: "Mute Alarms",
+      title: "Mute alarm sounds and speech",
+      checked: silent,
+      onSelect: () => useAlarmStore.getState().toggleAlarm(!silent),
     },
   ];
 }

@@ -150,6 +150,19 @@ export const openAbout = () =>
     alwaysOnTop: false,
   });
 
+// Resizable, unlike the other small windows: it lists 128 parameters.
+export const openAlarmLimits = () => {
+  const opening = createWindow("alarmlimits", {
+    url: "./../../index.html",
+    title: "Alarm limits",
+    width: 900,
+    height: 700,
+    center: true,
+    visible: true,
+  });
+  opening.onFailed(logFailure("open alarmlimits"));
+};
+
 export const openGoTo = () =>
   openFixedWindow("goto", { title: "Go To Date/Time...", width: 400, height: 350, visible: true });
 

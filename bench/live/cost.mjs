@@ -1,0 +1,85 @@
+// What watching the dashboard costs: the page's main-thread time per record, and the CPU share of the
+// renderer, GPU and farnook processes from /proc. Used by latency.mjs.
+import { readFileSync, readdirSync } from "node:fs";
+
+const TICKS_PER_SECOND = 100; // USER_HZ on Linux
+
+// The main-thread busy time of the page (and its same-site frames), in ms, from the DevTools metrics.
+export async function mainThreadMs(cdp) {
+  const { metrics } = await cdp.send("Performance.getMetrics");
+  const task = metrics.find((m) => m.name === "TaskDuration");
+  return (task?.value ?? NaN) * 1000;
+}
+
+function readProc(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    // Fields after the command name, which is in parentheses and may hold spaces.
+    const rest = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    // Chromium rewrites its command line into one space-separated title.
+    const cmdline = readFileSync(`/proc/${pid}/cmdline`, "utf8").split(/[\0 ]/);
+    return { pid, ppid: Number(rest[1]), ticks: Number(rest[11]) + Number(rest[12]), cmdline };
+  } catch {
+    return null; // gone
+  }
+}
+
+// The processes to watch: farnook, and the renderer and GPU processes of the browser that descends from
+// `ancestorPid`.
+export function watchedProcesses(ancestorPid, farnookPid) {
+  const all = readdirSync("/proc")
+    .filter((d) => /^\d+$/.test(d))
+    .map((d) => readProc(Number(d)))
+    .filter(Boolean);
+  const byPid = new Map(all.map((p) => [p.pid, p]));
+  const descends = (p) => {
+    for (let q = p; q; q = byPid.get(q.ppid)) if (q.pid === ancestorPid) return true;
+    return false;
+  };
+  const kind = (p) => {
+    if (p.pid === farnookPid) return "farnook";
+    if (!descends(p)) return null;
+    const type = p.cmdline.find((a) => a.startsWith("--type="));
+    if (type === "--type=renderer") return "renderer";
+    if (type === "--type=gpu-process") return "gpu";
+    return null;
+  };
+  return all.map((p) => ({ pid: p.pid, kind: kind(p) })).filter((p) => p.kind);
+}
+
+// CPU ticks by kind for the given processes.
+function ticksByKind(processes) {
+  const total = { renderer: 0, gpu: 0, farnook: 0 };
+  for (const { pid, kind } of processes) total[kind] += readProc(pid)?.ticks ?? 0;
+  return total;
+}
+
+// Share of one core used by each kind while `during()` runs: { renderer, gpu, farnook, total } in percent.
+export async function cpuShare(processes, during) {
+  const before = ticksByKind(processes);
+  const t0 = performance.now();
+  await during();
+  const seconds = (performance.now() - t0) / 1000;
+  const after = ticksByKind(processes);
+  const share = {};
+  for (const k of Object.keys(before)) share[k] = ((after[k] - before[k]) / TICKS_PER_SECOND / seconds) * 100;
+  share.total = share.renderer + share.gpu + share.farnook;
+  return share;
+}
+
+// CPU time of the renderers' main threads (the thread whose id is the process id), in ms. Unlike the
+// DevTools task durations this does not grow when other programs keep the cores busy.
+export function rendererMainThreadMs(processes) {
+  let ticks = 0;
+  for (const { pid, kind } of processes) {
+    if (kind !== "renderer") continue;
+    try {
+      const stat = readFileSync(`/proc/${pid}/task/${pid}/stat`, "utf8");
+      const rest = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      ticks += Number(rest[11]) + Number(rest[12]);
+    } catch {
+      // gone
+    }
+  }
+  return (ticks / TICKS_PER_SECOND) * 1000;
+}
