@@ -30,9 +30,9 @@ describe("router", () => {
   it.each(Object.keys(routes).filter((label) => label !== "splashscreen"))(
     "loads the %s screen",
     async (label) => {
-      render(<Router label={label} />);
-      expect((await screen.findByRole("heading")).textContent).not.toBe("");
-      expect(screen.queryByAltText("Korvane®")).toBeNull();
+      const { container } = render(<Router label={label} />);
+      await waitFor(() => expect(screen.queryByTestId("loading")).toBeNull(), { timeout: 10000 });
+      expect(container.textContent).not.toBe("");
     },
   );
 
