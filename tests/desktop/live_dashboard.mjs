@@ -259,7 +259,18 @@ async function main() {
   });
   log(`dashboard drawn and connected: ${JSON.stringify(last)}, screenshot ${out}/dashboard.png`);
 
-  input(click(dashboard, spots.edit), "sleep:700", click(dashboard, spots.showPanel), "sleep:1500");
+  // The entry is clicked once the list is drawn over the place where it shows.
+  const entry = {
+    x: dashboard.x + spots.showPanel.x - 30,
+    y: dashboard.y + spots.showPanel.y - 4,
+    width: 60,
+    height: 8,
+  };
+  const under = () => region(screenshot(env, join(work, "menu.png")), entry, "%[fx:mean]");
+  const before = under();
+  input(click(dashboard, spots.edit));
+  await waitFor(() => under() !== before, "the Edit menu to be drawn", 10000, 200);
+  input(click(dashboard, spots.showPanel), "sleep:1500");
   screenshot(env, join(out, "dashboard-cards.png"));
   log(`side parameter panel shown through the Edit menu, screenshot ${out}/dashboard-cards.png`);
 
