@@ -183,7 +183,12 @@ function PanelView({
     };
   }, [model]);
   return (
-    <div className="chart-panel" id={model.id} data-panel={model.panel}>
+    <div
+      className="chart-panel"
+      id={model.id}
+      data-panel={model.panel}
+      ref={(el) => model.setPanelElement(el)}
+    >
       <div className={diff ? "chart-header chart-header-diff" : "chart-header"}>
         {SLOTS.map((slot) => (
           <SlotRow key={slot} model={model} slot={slot} options={options} />

@@ -170,10 +170,35 @@ export class ChartPanel {
         lineWidth: Number(config.line_width) || 1.5,
       },
       () => ({ markers: this.markers, comments: this.comments, lines: this.lines }),
+      (band) => this.noteDrawn(band),
     );
     this.plot.setSize(width, this.viewHeight);
     this.rebuild();
     this.attachPointer(host);
+  }
+
+  /**
+   * The panel element's data attributes say what is on screen: the time window, and the time of the latest
+   * point once a draw has put it on the canvas (tests and benchmarks read them; nothing else does).
+   */
+  setPanelElement(element: HTMLElement | null): void {
+    this.element = element;
+    this.noteWindow();
+  }
+
+  private element: HTMLElement | null = null;
+
+  private noteWindow(): void {
+    if (!this.element) return;
+    this.element.dataset.windowMin = String(this.window.min);
+    this.element.dataset.windowMax = String(this.window.max);
+  }
+
+  private noteDrawn(band: { min: number; max: number }): void {
+    if (!this.element) return;
+    const last = this.columns.lastTime;
+    if (last >= band.min && last <= band.max) this.element.dataset.drawnUntil = String(last);
+    this.element.dataset.drawnRows = String(this.columns.length);
   }
 
   detach(): void {
@@ -360,6 +385,7 @@ export class ChartPanel {
 
   move(move: WindowMove, now: number): TimeWindow {
     this.window = movedWindow(this.window, move, now);
+    this.noteWindow();
     this.applyBand();
     if (this.dataStale) {
       this.dataStale = false;

@@ -53,10 +53,14 @@ function minorValueGrid(panel: number, theme: ChartTheme): { color: string; widt
 export const themeBackground = (theme: ChartTheme) => (theme === "Dark Mode" ? "black" : "whitesmoke");
 const themeText = (theme: ChartTheme) => (theme === "Dark Mode" ? "#FFFFFF" : "black");
 
+/** A segment shorter than this on both axes, in device pixels, is not drawn on its own. */
+const MIN_SEGMENT_PX = 2;
+
 /**
- * A path builder that skips what cannot be seen: points that fall on the same device-pixel row of the time axis
- * are drawn as that row's first, lowest, highest and last value (a spike stays visible), and values that are not
- * numbers are stepped over so the line connects across them.
+ * A path builder that skips what cannot be seen: a point closer than 2 device pixels on both axes to the last
+ * point drawn is passed over (the line moves on once the values have gone further, so a spike still shows, and
+ * the last point is always drawn), and values that are not numbers are stepped over so the line connects
+ * across them.
  */
 export function bandPath(u: uPlot, seriesIdx: number, idx0: number, idx1: number): uPlot.Series.Paths {
   const xs = u.data[0] as ArrayLike<number>;
@@ -73,40 +77,36 @@ export function bandPath(u: uPlot, seriesIdx: number, idx0: number, idx1: number
   const kv = sy.max === sy.min ? 0 : (u.valToPos(sy.max, key, true) - v0) / (sy.max - sy.min);
   const from = Math.max(0, idx0 - 1);
   const to = Math.min(xs.length - 1, idx1 + 1);
-  let row = Number.NaN;
-  let low = 0;
-  let high = 0;
-  let last = 0;
+  let lastT = 0;
+  let lastV = 0;
   let started = false;
-  const closeRow = () => {
-    if (low < high) {
-      stroke.lineTo(low, row);
-      stroke.lineTo(high, row);
-    }
-    stroke.lineTo(last, row);
-  };
+  let pending = false;
+  let pendingT = 0;
+  let pendingV = 0;
   for (let i = from; i <= to; i++) {
     const y = ys[i];
     if (y !== y) continue; // NaN: no value here
-    const t = Math.round(t0 + (xs[i] - sx.min) * kt);
+    const t = t0 + (xs[i] - sx.min) * kt;
     const v = v0 + (y - sy.min) * kv;
-    if (t === row) {
-      if (v < low) low = v;
-      else if (v > high) high = v;
-      last = v;
-      continue;
-    }
-    if (started) {
-      closeRow();
-      stroke.lineTo(v, t);
-    } else {
+    if (!started) {
       stroke.moveTo(v, t);
       started = true;
+    } else {
+      const dt = t - lastT;
+      const dv = v - lastV;
+      if (dt < MIN_SEGMENT_PX && dt > -MIN_SEGMENT_PX && dv < MIN_SEGMENT_PX && dv > -MIN_SEGMENT_PX) {
+        pending = true;
+        pendingT = t;
+        pendingV = v;
+        continue;
+      }
+      stroke.lineTo(v, t);
     }
-    row = t;
-    low = high = last = v;
+    lastT = t;
+    lastV = v;
+    pending = false;
   }
-  if (started) closeRow();
+  if (pending) stroke.lineTo(pendingV, pendingT);
   return empty;
 }
 
@@ -121,6 +121,7 @@ export class TimeLogPlot {
     private readonly host: HTMLElement,
     private style: PlotStyle,
     private readonly extras: () => PlotExtras,
+    private readonly drawn: (band: { min: number; max: number }) => void = () => {},
   ) {}
 
   get instance(): uPlot | null {
@@ -373,5 +374,6 @@ export class TimeLogPlot {
       ctx.fillText(line.label, left + 150 * px, y - 2 * px);
     }
     ctx.restore();
+    this.drawn({ min, max });
   }
 }
