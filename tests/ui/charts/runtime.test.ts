@@ -277,6 +277,17 @@ describe("window moves", () => {
   });
 });
 
+describe("a finished cloud download", () => {
+  it("loads the window in view again, unless a request is out", () => {
+    const before = h.requests().length;
+    h.channel("download_playback").post({ action: "download_progress", data: {} });
+    h.channel("download_playback").post({ action: "self_close" });
+    expect(h.requests().length).toBe(before + 1);
+    h.channel("download_playback").post({ action: "self_close" });
+    expect(h.requests().length).toBe(before + 1);
+  });
+});
+
 describe("depth markers and comments", () => {
   it("Chart Two's markers are replaced by each list and grow by single inserts", () => {
     h.channel("depth_marker").post({

@@ -273,6 +273,10 @@ export class ChartPanelsRuntime {
     });
     listen("depth_insert_marker", (m) => this.panels[1].addMarker(m));
     listen("comments", (m) => this.onComments(m));
+    // A finished cloud download has filled the local history: the window in view is loaded again from it.
+    listen("download_playback", (m) => {
+      if ((m as { action?: unknown } | null)?.action === "self_close") this.fetchDataExtremes();
+    });
     listen("action_channel", (m) => {
       const msg = m as { action?: unknown; data?: { font_size?: unknown } } | null;
       const size = Number(msg?.data?.font_size);
