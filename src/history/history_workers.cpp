@@ -148,6 +148,23 @@ void DepthMarkerWorker::message(workers::WorkerContext& context, const json::val
     }
 }
 
+void CommentReadWorker::message(workers::WorkerContext& context, const json::value& data) {
+    json::array comments;
+    try {
+        const json::value* well = nullptr;
+        if (const json::object* body = requestBody(data)) well = body->if_contains("wellid");
+        if (!well && data.is_object()) well = data.get_object().if_contains("wellid");
+        if (well) {
+            store::CommentStore store(context.profile());
+            for (auto& comment : store.forWell(*well)) comments.push_back(std::move(comment));
+        }
+    } catch (const std::exception& e) {
+        log::error("comment_read_worker", std::string("comments could not be read: ") + e.what());
+    }
+    context.postToPage(std::move(comments));
+    context.close();
+}
+
 void ClearDataWorker::start(workers::WorkerContext& context) {
     try {
         store::deleteDatabase(context.profile(), "playback_db_client");

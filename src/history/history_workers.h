@@ -1,6 +1,6 @@
 #pragma once
 // The workers that read the local databases for the charts ("history", "depth_marker") and the one that
-// clears the recorded records ("clear_data").
+// clears the recorded records ("clear_data"); "comment_read" hands a page the comments of a well.
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 #include <memory>
@@ -39,6 +39,15 @@ public:
 
 private:
     bus::MemberId markers_ = 0;
+};
+
+// One job: the stored comments of the well in the request's `wellid` (or `data.wellid`), posted to the page
+// as one array of comment records, then the worker closes. A page reads comments this way, off its own
+// thread.
+class CommentReadWorker final : public workers::Worker {
+public:
+    void start(workers::WorkerContext&) override {}
+    void message(workers::WorkerContext& context, const boost::json::value& data) override;
 };
 
 class ClearDataWorker final : public workers::Worker {

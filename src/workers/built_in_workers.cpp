@@ -14,6 +14,7 @@ void registerBuiltInWorkers() {
     registerWorkerKind("recorder", [] { return std::make_unique<store::RecorderWorker>(); });
     registerWorkerKind("history", [] { return std::make_unique<history::HistoryWorker>(); });
     registerWorkerKind("depth_marker", [] { return std::make_unique<history::DepthMarkerWorker>(); });
+    registerWorkerKind("comment_read", [] { return std::make_unique<history::CommentReadWorker>(); });
     registerWorkerKind("clear_data", [] { return std::make_unique<history::ClearDataWorker>(); });
     registerWorkerKind("range", [] { return std::make_unique<history::RangeWorker>(); });
     registerWorkerKind("history_download", [] { return std::make_unique<history::HistoryDownloadWorker>(); });

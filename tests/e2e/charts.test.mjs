@@ -39,7 +39,8 @@ after(async () => {
 const panel = (n) => dashboard.locator(`#chart-${["one", "two", "three"][n - 1]}`);
 const canvas = (n) => panel(n).locator(".chart-view canvas").first();
 
-// Pixels of colour `rgb` on a panel's canvas within a column band (fractions of the width).
+// Pixels of colour `rgb` on a panel's canvas within a column band (fractions of the width). The theme is
+// dark, so an anti-aliased edge of a line is the colour scaled down: pixels are compared by their ratios.
 function colourPixels(n, rgb, [from, to] = [0, 1]) {
   return canvas(n).evaluate(
     (c, { rgb, from, to }) => {
@@ -47,16 +48,15 @@ function colourPixels(n, rgb, [from, to] = [0, 1]) {
       const { data } = ctx.getImageData(0, 0, c.width, c.height);
       const x0 = Math.floor(from * c.width);
       const x1 = Math.ceil(to * c.width);
+      const top = Math.max(...rgb);
+      const k = rgb.indexOf(top);
       let count = 0;
       for (let y = 0; y < c.height; y++) {
         for (let x = x0; x < x1; x++) {
           const i = (y * c.width + x) * 4;
-          if (
-            Math.abs(data[i] - rgb[0]) < 40 &&
-            Math.abs(data[i + 1] - rgb[1]) < 40 &&
-            Math.abs(data[i + 2] - rgb[2]) < 40
-          )
-            count++;
+          const scale = data[i + k] / top;
+          if (scale < 0.35) continue;
+          if ([0, 1, 2].every((j) => Math.abs(data[i + j] - rgb[j] * scale) < 18)) count++;
         }
       }
       return count;
@@ -95,7 +95,7 @@ test("a parameter picked in a slot is drawn: its line is on the canvas where its
   await select.selectOption("weight-on-bit");
   assert.equal(await select.inputValue(), "weight-on-bit");
   await waitFor(
-    async () => (await colourPixels(1, GREEN, [0.22, 0.28])) > 150,
+    async () => (await colourPixels(1, GREEN, [0.22, 0.28])) > 80,
     "a green line at a quarter of Chart One's width",
     20000,
   );
@@ -126,7 +126,7 @@ test("moving the window back fills the panels from the recorded history", async 
     assert.equal(Number(await panel(n).getAttribute("data-window-min")), before - 2 * 3_600_000);
   }
   await waitFor(
-    async () => (await colourPixels(1, GREEN, [0.72, 0.78])) > 150,
+    async () => (await colourPixels(1, GREEN, [0.72, 0.78])) > 80,
     "the recorded line at three quarters of Chart One's width",
     20000,
   );
@@ -150,7 +150,7 @@ test("a go-to message from another window moves every panel and loads that windo
     assert.equal(Number(await panel(n).getAttribute("data-window-max")), target + 780 * MIN);
   }
   await waitFor(
-    async () => (await colourPixels(1, GREEN, [0.47, 0.53])) > 100,
+    async () => (await colourPixels(1, GREEN, [0.47, 0.53])) > 80,
     "the recorded line at half of Chart One's width",
     20000,
   );
