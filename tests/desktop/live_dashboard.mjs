@@ -85,6 +85,8 @@ async function measure(feed, profile) {
     spots.email = await at("welcome", welcome.getByLabel("Email Address*"));
     spots.tx = await at("welcome", welcome.getByLabel("Rig Transmission ID*"));
     spots.save = await at("welcome", welcome.getByRole("button", { name: "Save Configuration" }));
+    // The network the desktop run picks with Down (its dashboard stores the history below).
+    await welcome.locator("#tx_network").selectOption("Pelmar");
     await welcome.getByLabel("Email Address*").fill(EMAIL);
     await welcome.getByLabel("Rig Transmission ID*").fill(TX);
     await welcome.getByRole("button", { name: "Save Configuration" }).click();
@@ -316,27 +318,31 @@ async function main() {
 
 // The most pixels of Chart One's first-slot colour (#4caf50) in one column of the window's region.
 function tallestGreenRun(file, w) {
-  const pgm = execFileSync("convert", [
-    file,
-    "-crop",
-    `${w.width}x${w.height}+${w.x}+${w.y}`,
-    "+repage",
-    "-alpha",
-    "off",
-    "-fuzz",
-    "12%",
-    "-fill",
-    "black",
-    "+opaque",
-    "#4caf50",
-    "-fill",
-    "white",
-    "-opaque",
-    "#4caf50",
-    "-depth",
-    "8",
-    "pgm:-",
-  ]);
+  const pgm = execFileSync(
+    "convert",
+    [
+      file,
+      "-crop",
+      `${w.width}x${w.height}+${w.x}+${w.y}`,
+      "+repage",
+      "-alpha",
+      "off",
+      "-fuzz",
+      "12%",
+      "-fill",
+      "black",
+      "+opaque",
+      "#4caf50",
+      "-fill",
+      "white",
+      "-opaque",
+      "#4caf50",
+      "-depth",
+      "8",
+      "pgm:-",
+    ],
+    { maxBuffer: 64 << 20 },
+  );
   // P5 <width> <height> 255, then one byte a pixel.
   const header = /^P5\s+(\d+)\s+(\d+)\s+255\s/.exec(pgm.subarray(0, 64).toString("latin1"));
   const [width, height] = [Number(header[1]), Number(header[2])];

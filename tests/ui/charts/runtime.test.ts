@@ -185,6 +185,22 @@ describe("live records and the history flag", () => {
     expect(panel.liveRedrawCounter).toBe(2);
   });
 
+  it("the first record puts the window on now and asks for it with the well the record made current", () => {
+    let well = "old-well";
+    h.runtime.stop();
+    h = harness({ wellId: () => well });
+    h.emitter.emit("well_data_plot", record(1, 100));
+    well = "W-9"; // the dispatcher stores the record's well after the panels have had the record
+    vi.advanceTimersByTime(0);
+    expect(h.requests().at(-1)).toMatchObject({
+      action: "fetchOldData",
+      data: { wellid: "W-9", min: Date.now() },
+    });
+    h.emitter.emit("well_data_plot", record(2, 100));
+    vi.advanceTimersByTime(0);
+    expect(h.requests().length).toBe(1); // only the first record moves the window
+  });
+
   it("neither plots nor reads out while a request is in progress, until the answer, a notice or 10 s", () => {
     const panel = h.runtime.panels[0];
     const readout = document.createElement("span");

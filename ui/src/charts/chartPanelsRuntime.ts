@@ -207,9 +207,11 @@ export class ChartPanelsRuntime {
       const record = envelope.data as Record<string, unknown>;
       for (const panel of this.panels) panel.appendLive(record);
       if (!this.sawFirstRecord) {
-        // The first record after opening puts the window on the current time.
+        // The first record after opening puts the window on the current time. Its history request waits for
+        // the end of this task: the dispatcher stores the record's well as the current one after the panels
+        // have had the record, and the request must name that well.
         this.sawFirstRecord = true;
-        this.moveAll({ kind: "start" });
+        this.later(0, () => this.moveAll({ kind: "start" }));
       }
     });
     on("animate_charts", () => this.moveAll({ kind: "live" }));
