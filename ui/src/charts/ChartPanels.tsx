@@ -1,6 +1,6 @@
 // The three time-log chart panels side by side: a header of six series slots above a tall plot area that
 // scrolls, the three scrolling together.
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type RefObject } from "react";
 import { ColorPicker } from "../dashboard/header/ColorPicker";
 import { useAliasStore } from "../readouts/aliasStore";
 import { chartSelectorOptions } from "./catalogue";
@@ -152,6 +152,33 @@ function SlotRow({
   );
 }
 
+// Bottom bar of the dashboard, which covers the window's last 40 px, and the least plot worth showing.
+const BOTTOM_BAR = 40;
+const MIN_VIEW_HEIGHT = 300;
+
+/**
+ * The visible height of the plot area: 850 px where the window has room for it, else what is left above the
+ * bottom bar, so a small screen (1366 × 768) still sees the lower part of the band it scrolls.
+ */
+function useViewHeight(scroller: RefObject<HTMLDivElement | null>): number {
+  const [height, setHeight] = useState(PLOT_VIEW_HEIGHT);
+  useEffect(() => {
+    const measure = () => {
+      const element = scroller.current;
+      if (!element) return;
+      const room = window.innerHeight - element.getBoundingClientRect().top - BOTTOM_BAR;
+      setHeight(Math.round(Math.max(MIN_VIEW_HEIGHT, Math.min(PLOT_VIEW_HEIGHT, room))));
+    };
+    const frame = requestAnimationFrame(measure);
+    window.addEventListener("resize", measure);
+    return () => {
+      cancelAnimationFrame(frame);
+      window.removeEventListener("resize", measure);
+    };
+  }, [scroller]);
+  return height;
+}
+
 function PanelView({
   model,
   onScroll,
@@ -167,13 +194,15 @@ function PanelView({
   const diff = useChartConfigStore((s) => s.disableChartDiff === true);
   const viewRef = useRef<HTMLDivElement>(null);
   const tooltipRef = useRef<HTMLDivElement>(null);
+  const scrollerRef = useRef<HTMLDivElement>(null);
+  const viewHeight = useViewHeight(scrollerRef);
   useEffect(() => {
     const view = viewRef.current;
     if (!view) return;
     model.attach(view, Math.max(1, Math.floor(view.clientWidth)));
     model.setTooltipElement(tooltipRef.current);
     const observer = new ResizeObserver(() =>
-      model.resize(Math.max(1, Math.floor(view.clientWidth)), PLOT_VIEW_HEIGHT),
+      model.resize(Math.max(1, Math.floor(view.clientWidth)), Math.max(1, Math.floor(view.clientHeight))),
     );
     observer.observe(view);
     return () => {
@@ -196,15 +225,18 @@ function PanelView({
       </div>
       <div
         className="chart-scroll"
-        ref={scrollRef}
-        style={{ height: PLOT_VIEW_HEIGHT, background: themeBackground(theme) }}
+        ref={(element) => {
+          scrollerRef.current = element;
+          scrollRef(element);
+        }}
+        style={{ height: viewHeight, background: themeBackground(theme) }}
         onScroll={(event) => onScroll(event.currentTarget.scrollTop)}
         onMouseLeave={() => model.hideTooltip()}
       >
-        <div className="chart-view" ref={viewRef} style={{ height: PLOT_VIEW_HEIGHT }}>
+        <div className="chart-view" ref={viewRef} style={{ height: viewHeight }}>
           <div className="chart-tooltip" ref={tooltipRef} hidden />
         </div>
-        <div style={{ height: PLOT_AREA_HEIGHT - PLOT_VIEW_HEIGHT }} />
+        <div style={{ height: PLOT_AREA_HEIGHT - viewHeight }} />
       </div>
     </div>
   );

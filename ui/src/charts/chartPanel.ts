@@ -516,29 +516,33 @@ export class ChartPanel {
     ];
   }
 
+  // On the plot's element, which outlives the chart inside it (rebuilt on every selection or style change).
   private attachPointer(host: HTMLElement): void {
-    const u = this.plot?.instance;
-    if (!u) return;
-    const over = u.over;
-    const move = (event: MouseEvent) => this.showTooltip(event, over);
+    const over = () => this.plot?.instance?.over ?? null;
+    const timeAt = (event: MouseEvent) => {
+      const element = over();
+      if (!element) return Number.NaN;
+      return this.plot?.pixelToTime(event.clientY - element.getBoundingClientRect().top) ?? Number.NaN;
+    };
+    const move = (event: MouseEvent) => {
+      const element = over();
+      if (element) this.showTooltip(event, element, timeAt(event));
+    };
     const leave = () => this.hideTooltip();
     const click = (event: MouseEvent) => {
-      if (useChartConfigStore.getState().disableChartDiff !== true) return;
-      const rect = over.getBoundingClientRect();
-      this.diffClick(this.plot?.pixelToTime(event.clientY - rect.top) ?? Number.NaN);
+      if (useChartConfigStore.getState().disableChartDiff === true) this.diffClick(timeAt(event));
     };
-    over.addEventListener("mousemove", move);
-    over.addEventListener("mouseleave", leave);
-    over.addEventListener("click", click);
-    void host;
+    host.addEventListener("mousemove", move);
+    host.addEventListener("mouseleave", leave);
+    host.addEventListener("click", click);
     this.detachPointer = () => {
-      over.removeEventListener("mousemove", move);
-      over.removeEventListener("mouseleave", leave);
-      over.removeEventListener("click", click);
+      host.removeEventListener("mousemove", move);
+      host.removeEventListener("mouseleave", leave);
+      host.removeEventListener("click", click);
     };
   }
 
-  private showTooltip(event: MouseEvent, over: HTMLElement): void {
+  private showTooltip(event: MouseEvent, over: HTMLElement, time: number): void {
     const tooltip = this.tooltip;
     if (!tooltip) return;
     const config = useChartConfigStore.getState();
@@ -549,7 +553,7 @@ export class ChartPanel {
       return;
     }
     const rect = over.getBoundingClientRect();
-    const lines = this.tooltipLines(this.plot?.pixelToTime(event.clientY - rect.top) ?? Number.NaN);
+    const lines = this.tooltipLines(time);
     if (lines.length === 0) {
       tooltip.element.hidden = true;
       return;
