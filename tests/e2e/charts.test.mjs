@@ -101,6 +101,13 @@ test("a parameter picked in a slot is drawn: its line is on the canvas where its
   );
   // Nothing green far from its value.
   assert.ok((await colourPixels(1, GREEN, [0.6, 1])) < 20);
+
+  // Inspect mode is on by default: hovering the line shows its time and every shown series' value.
+  const view = await panel(1).locator(".chart-view").boundingBox();
+  await page.mouse.move(view.x + view.width / 4, view.y + 80);
+  const tooltip = panel(1).locator(".chart-tooltip");
+  await waitFor(() => tooltip.isVisible(), "the inspect tooltip");
+  assert.match(await tooltip.textContent(), /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d.*Weight On Bit: 500\.0/);
 });
 
 test("moving the window back fills the panels from the recorded history", async () => {
