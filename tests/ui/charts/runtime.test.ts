@@ -13,6 +13,7 @@ vi.hoisted(() => {
 import { createDashboardEmitter } from "../../../ui/src/dashboard/dashboardEmitter";
 import { ChartPanelsRuntime, type ChartRuntimeDeps } from "../../../ui/src/charts/chartPanelsRuntime";
 import { useChartConfigStore } from "../../../ui/src/charts/chartConfigStore";
+import { useSeriesRangeStore } from "../../../ui/src/charts/seriesRangeStore";
 import { readColumnSet } from "../../../ui/src/host/columns";
 import { HISTORY_TIMEOUT_MS } from "../../../ui/src/charts/historyGate";
 
@@ -160,6 +161,20 @@ describe("selection changes", () => {
     h.runtime.panels[0].select(1, "hole-depth", "hook-load");
     h.runtime.panels[0].select(4, "hook-load", "");
     expect(readout.textContent).toBe("182");
+  });
+});
+
+describe("range entry", () => {
+  it("stores the slot parameter's range as integers; an empty slot or a non-number changes nothing", () => {
+    const ranges = () => {
+      const s = useSeriesRangeStore.getState() as unknown as Record<string, number>;
+      return [s.hook_load_min, s.hook_load_max];
+    };
+    h.runtime.panels[0].setRange(1, 50.7, 800.2);
+    expect(ranges()).toEqual([50, 800]);
+    h.runtime.panels[0].setRange(1, Number.NaN, 900);
+    h.runtime.panels[0].setRange(5, 1, 2); // slot six shows nothing
+    expect(ranges()).toEqual([50, 800]);
   });
 });
 

@@ -12,7 +12,7 @@ import {
   type PanelWord,
 } from "./panelColorStore";
 import { CHART_PARAMETERS, historyArrayOf, indexOfKey, rangeStemOf, recordFieldOf } from "./parameterTable";
-import { useSeriesRangeStore } from "./seriesRangeStore";
+import { rangeSetterNames, useSeriesRangeStore } from "./seriesRangeStore";
 import { SeriesColumns } from "./seriesColumns";
 import {
   acceptedSelection,
@@ -90,14 +90,10 @@ export function axisRange(key: string): { min: number; max: number } {
 }
 
 function storeRange(key: string, min: number, max: number): void {
-  const stem = rangeStemOf(key);
+  const names = rangeSetterNames(rangeStemOf(key));
   const state = useSeriesRangeStore.getState() as unknown as Record<string, (v: unknown) => void>;
-  const pascal = stem
-    .split("_")
-    .map((p) => capital(p))
-    .join("");
-  state[`set${pascal}Min`]?.(min);
-  state[`set${pascal}Max`]?.(max);
+  state[names.min]?.(min);
+  state[names.max]?.(max);
 }
 
 const NAME_OF = new Map(CHART_PARAMETERS.map((p) => [p.key, p.name]));
