@@ -196,8 +196,13 @@ function historyAnswer() {
   const bytes = new Float64Array(names.length * ROWS);
   const rand = seeded(42);
   for (let i = 0; i < ROWS; i++) bytes[i] = START + i * STEP;
-  for (let c = 1; c < names.length; c++)
-    for (let i = 0; i < ROWS; i++) bytes[c * ROWS + i] = Math.round(rand() * 100000) / 100;
+  for (let c = 1; c < names.length; c++) {
+    let v = 500;
+    for (let i = 0; i < ROWS; i++) {
+      v = Math.min(1000, Math.max(0, v + (rand() - 0.5) * 8));
+      bytes[c * ROWS + i] = Math.round(v * 100) / 100;
+    }
+  }
   return { names, buffer: bytes.buffer };
 }
 

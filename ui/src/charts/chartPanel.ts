@@ -123,7 +123,6 @@ export class ChartPanel {
   private liveCounter = 0;
   private readouts: (HTMLElement | null)[] = [null, null, null, null, null, null];
   private lastLive: Record<string, unknown> | null = null;
-  private drawScheduled = false;
   markers: Array<{ x: number; y: number }> = [];
   comments: PlotComment[] = [];
   commentFontSize = 14;
@@ -334,14 +333,11 @@ export class ChartPanel {
     if (element && element.textContent !== text) element.textContent = text;
   }
 
-  // One draw per frame however many records arrive in it.
+  // The draw is due at once: uPlot draws in a microtask after the task that changed its data, so the
+  // records of one task are drawn together, before the frame that shows them (a frame later would add up to
+  // 16 ms to every point).
   private scheduleDraw(): void {
-    if (this.drawScheduled) return;
-    this.drawScheduled = true;
-    requestAnimationFrame(() => {
-      this.drawScheduled = false;
-      this.plot?.setData(this.columns.columns());
-    });
+    this.plot?.setData(this.columns.columns());
   }
 
   private dataStale = false;
