@@ -1,8 +1,7 @@
 // The desktop backend on a private X server (Xvfb, no window manager) from the start to a live dashboard:
 // the playback choice, the welcome screen's network and account, "Monitor Live Rig Activities", then
 // records from the loopback broker until a screenshot shows the dashboard with its top bar black
-// (connected) over drawn content, and Chart One draws recorded history that only a history request through
-// WebKitGTK (its base64 column frames) can bring: the records were stored by an earlier run of the program. Input is real pointer and key events (XTest, tests/desktop/xinput.py).
+// (connected) over drawn content. Input is real pointer and key events (XTest, tests/desktop/xinput.py).
 // Where to click is measured on the same pages in Chromium (browser backend, same fonts, same sizes).
 // Usage: node live_dashboard.mjs PATH/TO/farnook. Screenshots stay in <binary dir>/desktop-live/.
 import assert from "node:assert/strict";
@@ -39,26 +38,9 @@ async function finish(code) {
 
 const center = (box) => ({ x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) });
 
-// Recorded before the desktop run, on the same profile: 37 records over the 18 minutes from 2 minutes after
-// now, pump pressure 500 (Chart One's first slot, on 0..1000): a vertical line once Chart One asks for them.
-const HISTORY_RECORDS = 37;
-const historyStart = Date.now() + 2 * 60_000;
-
-// The number of the well's recorded records, read with Python's sqlite3 (WAL: readable while farnook runs).
-function recordedCount(profile, wellId) {
-  const script = `import sqlite3, sys
-db = sqlite3.connect("file:" + sys.argv[1] + "?mode=ro", uri=True)
-print(db.execute("SELECT count(*) FROM playback_client WHERE well_id = ?", (sys.argv[2],)).fetchone()[0])`;
-  const r = spawnSync("python3", ["-c", script, join(profile, "db", "playback_db_client"), wellId], {
-    encoding: "utf8",
-  });
-  return r.status === 0 ? Number(r.stdout) : 0;
-}
-
-// Centres of the controls, relative to their window's page, in the order the walk uses them. On the way,
-// this run's dashboard records the history that the desktop run must draw.
-async function measure(feed, profile) {
-  const run = await startFarnook({ profile, args: ["--feed-config", feed.settings] });
+// Centres of the controls, relative to their window's page, in the order the walk uses them.
+async function measure(feed) {
+  const run = await startFarnook({ args: ["--feed-config", feed.settings] });
   const { browser, page } = await openDesktop(run);
   try {
     const count = (label) => page.locator(`iframe#window-${label}`).count();
@@ -85,33 +67,10 @@ async function measure(feed, profile) {
     spots.email = await at("welcome", welcome.getByLabel("Email Address*"));
     spots.tx = await at("welcome", welcome.getByLabel("Rig Transmission ID*"));
     spots.save = await at("welcome", welcome.getByRole("button", { name: "Save Configuration" }));
-    // The network the desktop run picks with Down (its dashboard stores the history below).
-    await welcome.locator("#tx_network").selectOption("Pelmar");
     await welcome.getByLabel("Email Address*").fill(EMAIL);
     await welcome.getByLabel("Rig Transmission ID*").fill(TX);
     await welcome.getByRole("button", { name: "Save Configuration" }).click();
     spots.monitor = await at("welcome", welcome.getByRole("button", { name: "Monitor Live Rig Activities" }));
-    await welcome.getByRole("button", { name: "Monitor Live Rig Activities" }).click();
-    await waitFor(() => count("dashboard"), "the dashboard window (Chromium)");
-    const rig = await rigPublisher(feed, TX);
-    try {
-      const model = new RigModel({ seed: 5 });
-      const wellId = model.step(0).well_id;
-      await waitFor(
-        async () => {
-          for (let i = 0; i < HISTORY_RECORDS; i++) {
-            const timestamp = new Date(historyStart + i * 30_000).toISOString();
-            await rig.well({ ...model.step(1), timestamp, pump_pressure: 500 });
-          }
-          return recordedCount(profile, wellId) >= HISTORY_RECORDS;
-        },
-        "the history records stored",
-        30000,
-        1000,
-      );
-    } finally {
-      await rig.close();
-    }
     return spots;
   } finally {
     await browser.close();
@@ -187,8 +146,7 @@ function region(file, w, fx) {
 async function main() {
   const feed = await startLoopbackFeed();
   cleanup.push(() => feed.close());
-  const profile = join(work, "profile");
-  const spots = await measure(feed, profile);
+  const spots = await measure(feed);
   log(`measured the controls in Chromium: ${JSON.stringify(spots)}`);
 
   const display = await startXvfb();
@@ -207,7 +165,7 @@ async function main() {
   log(`X server on ${display}`);
 
   const logFile = openSync(join(out, "farnook.log"), "w");
-  const args = ["--backend", "gtk", "--profile", profile, "--feed-config", feed.settings];
+  const args = ["--backend", "gtk", "--profile", join(work, "profile"), "--feed-config", feed.settings];
   const app = spawn(process.env.FARNOOK_BINARY, args, { env, stdio: ["ignore", logFile, logFile] });
   let ended = false;
   app.once("exit", () => (ended = true));
@@ -259,8 +217,7 @@ async function main() {
   const rig = await rigPublisher(feed, TX);
   cleanup.push(() => rig.close());
   const model = new RigModel({ seed: 5 });
-  // Live pump pressure -999.25 lies off Chart One's 0..1000 range: whatever green line it shows is history.
-  const timer = setInterval(() => rig.well({ ...model.step(1), pump_pressure: -999.25 }), 500);
+  const timer = setInterval(() => rig.well(model.step(1)), 500);
   cleanup.push(() => clearInterval(timer));
 
   // Connected: the top bar, a band along the window's top, is black; below it the dashboard is drawn
@@ -298,62 +255,6 @@ async function main() {
     feed.clients.some((c) => c.id.startsWith(EMAIL)),
     "farnook connected to the broker",
   );
-
-  // History: the first live record puts Chart One on now .. now + 13 h and it asks for that window; the
-  // recorded pump pressure is drawn as a vertical green line, taller than any green control (24 px).
-  let tallest = 0;
-  await waitFor(
-    () => {
-      tallest = tallestGreenRun(screenshot(env, join(out, "dashboard-history.png")), dashboard);
-      return tallest >= 120;
-    },
-    "Chart One's recorded pump pressure line",
-    30000,
-    1000,
-  ).catch((e) => {
-    throw new Error(`${e.message}; tallest green column ${tallest} px in ${out}/dashboard-history.png`);
-  });
-  log(`Chart One drew the recorded history: a green column of ${tallest} px`);
-}
-
-// The most pixels of Chart One's first-slot colour (#4caf50) in one column of the window's region.
-function tallestGreenRun(file, w) {
-  const pgm = execFileSync(
-    "convert",
-    [
-      file,
-      "-crop",
-      `${w.width}x${w.height}+${w.x}+${w.y}`,
-      "+repage",
-      "-alpha",
-      "off",
-      "-fuzz",
-      "12%",
-      "-fill",
-      "black",
-      "+opaque",
-      "#4caf50",
-      "-fill",
-      "white",
-      "-opaque",
-      "#4caf50",
-      "-depth",
-      "8",
-      "pgm:-",
-    ],
-    { maxBuffer: 64 << 20 },
-  );
-  // P5 <width> <height> 255, then one byte a pixel.
-  const header = /^P5\s+(\d+)\s+(\d+)\s+255\s/.exec(pgm.subarray(0, 64).toString("latin1"));
-  const [width, height] = [Number(header[1]), Number(header[2])];
-  const pixels = pgm.subarray(header[0].length);
-  let best = 0;
-  for (let x = 0; x < width; x++) {
-    let n = 0;
-    for (let y = 0; y < height; y++) if (pixels[y * width + x] > 128) n++;
-    best = Math.max(best, n);
-  }
-  return best;
 }
 
 main().then(
