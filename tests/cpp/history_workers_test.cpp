@@ -239,3 +239,26 @@ TEST_F(WorkersTest, EachWindowRecordsInOrderAndAReopenedWindowStartsWithAnOpenGa
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(markerCount(), 2u);
 }
+
+// One job: the well's comments (and only that well's) to the page, then the worker closes; a request without
+// a well answers an empty list rather than leaving the page waiting.
+TEST_F(WorkersTest, CommentReadingAnswersTheWellsCommentsThenCloses) {
+    store::CommentStore comments(profile);
+    ASSERT_TRUE(
+        comments.insert(obj(R"({"id":"a","well_id":"W","comment":"<b>kick</b>, check","time":"x"})")));
+    ASSERT_TRUE(comments.insert(obj(R"({"id":"b","well_id":"other","comment":"not this"})")));
+    auto id = start("comment_read");
+    runtime->post("dashboard", id,
+                  json::object{{"action", "readComments"}, {"data", json::object{{"wellid", "W"}}}});
+    ASSERT_TRUE(page.waitFor(2));
+    EXPECT_EQ(page.items[0].at("event").as_string(), "worker.message");
+    const auto& answer = page.items[0].at("payload").at("data").as_array();
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(answer[0].at("comment").as_string(), "<b>kick</b>, check");
+    EXPECT_EQ(page.items[1].at("event").as_string(), "worker.closed");
+
+    auto second = start("comment_read");
+    runtime->post("dashboard", second, json::object{{"action", "readComments"}, {"data", json::object{}}});
+    ASSERT_TRUE(page.waitFor(4));
+    EXPECT_TRUE(page.items[2].at("payload").at("data").as_array().empty());
+}
