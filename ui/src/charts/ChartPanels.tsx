@@ -166,13 +166,21 @@ function useViewHeight(scroller: RefObject<HTMLDivElement | null>): number {
     const measure = () => {
       const element = scroller.current;
       if (!element) return;
-      const room = window.innerHeight - element.getBoundingClientRect().top - BOTTOM_BAR;
+      // Measured against the bottom bar, in the element's own pixels (the page may be zoomed).
+      const rect = element.getBoundingClientRect();
+      const scale = element.offsetHeight > 0 ? rect.height / element.offsetHeight : 1;
+      const bar = document.querySelector(".shell-bottom-bar")?.getBoundingClientRect().top;
+      const room = ((bar ?? window.innerHeight - BOTTOM_BAR * scale) - rect.top) / (scale || 1);
       setHeight(Math.round(Math.max(MIN_VIEW_HEIGHT, Math.min(PLOT_VIEW_HEIGHT, room))));
     };
     const frame = requestAnimationFrame(measure);
+    // Also when the rows above it change height (readouts and menus that appear after the first records).
+    const observer = new ResizeObserver(() => measure());
+    observer.observe(document.body);
     window.addEventListener("resize", measure);
     return () => {
       cancelAnimationFrame(frame);
+      observer.disconnect();
       window.removeEventListener("resize", measure);
     };
   }, [scroller]);

@@ -569,9 +569,15 @@ export class ChartPanel {
     });
     tooltip.element.replaceChildren(...rows);
     tooltip.element.hidden = false;
-    const x = event.clientX - rect.left + 12;
-    const y = event.clientY - rect.top + 12;
-    tooltip.element.style.transform = `translate(${Math.min(x, Math.max(0, rect.width - 160))}px, ${y}px)`;
+    // Beside the pointer, kept inside the panel (the plot area clips what would stick out): to the left of
+    // the pointer where the right side has no room, and above it near the bottom.
+    const width = tooltip.element.offsetWidth;
+    const height = tooltip.element.offsetHeight;
+    const px = event.clientX - rect.left;
+    const py = event.clientY - rect.top;
+    const x = px + 12 + width <= rect.width ? px + 12 : Math.max(0, px - 12 - width);
+    const y = py + 12 + height <= rect.height ? py + 12 : Math.max(0, py - 12 - height);
+    tooltip.element.style.transform = `translate(${x}px, ${y}px)`;
   }
 
   hideTooltip(): void {
