@@ -28,5 +28,6 @@ export default defineConfig({
     include: ["../tests/ui/**/*.test.{ts,tsx}"],
     // tests/ui/node_modules links to ui/node_modules so the tests resolve packages; never collect from it.
     exclude: ["../tests/ui/node_modules/**"],
+    setupFiles: ["../tests/ui/setup.ts"],
   },
 });

@@ -1,15 +1,4 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-
-// uPlot asks for the device pixel ratio's media query when it loads; jsdom has no matchMedia.
-vi.hoisted(() => {
-  window.matchMedia ??= (query: string) =>
-    ({
-      matches: false,
-      media: query,
-      addEventListener() {},
-      removeEventListener() {},
-    }) as unknown as MediaQueryList;
-});
 import { createDashboardEmitter } from "../../../ui/src/dashboard/dashboardEmitter";
 import { ChartPanelsRuntime, type ChartRuntimeDeps } from "../../../ui/src/charts/chartPanelsRuntime";
 import { useChartConfigStore } from "../../../ui/src/charts/chartConfigStore";

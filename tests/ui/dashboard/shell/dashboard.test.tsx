@@ -57,7 +57,7 @@ describe("the dashboard opening", () => {
   it("starts the feed worker, applies the stored zoom and shows the network and connection", async () => {
     useAppInfoStore.setState({ zoom_factor: 1.1 });
     await mounted();
-    expect(only(host, "worker.start").kind).toBe("feed");
+    expect(only(host, "worker.start", { kind: "feed" }).kind).toBe("feed");
     expect(only(host, "command", { name: "zoom_window" }).args).toEqual({ scaleFactor: 1.1 });
     expect(screen.getByText("TestNet #1")).toBeTruthy();
     expect(screen.getByText("110%")).toBeTruthy();
@@ -89,7 +89,7 @@ describe("the dashboard opening", () => {
 
   it("ends the feed worker when it closes and saves the screen configuration on unload", async () => {
     await mounted();
-    const start = only(host, "worker.start");
+    const start = only(host, "worker.start", { kind: "feed" });
     await answer(host, start, 7);
     const log = vi.spyOn(console, "log");
     window.dispatchEvent(new Event("beforeunload"));
@@ -142,7 +142,7 @@ describe("the menus", () => {
 
   it("restarts the feed worker on the network chosen in the Receive menu", async () => {
     await mounted();
-    await answer(host, only(host, "worker.start"), 3);
+    await answer(host, only(host, "worker.start", { kind: "feed" }), 3);
     openMenu("Receive");
     // The pointer reaches the entry before the click, as a mouse does.
     fireEvent.mouseEnter(screen.getByRole("menuitem", { name: "Receive Network" }).parentElement!);
@@ -151,7 +151,7 @@ describe("the menus", () => {
     expect(useAppInfoStore.getState().transmit_network).toBe("videvozirudir");
     expect(useAppInfoStore.getState().selected_network).toBe("Ably");
     expect(frames(host, "worker.terminate", { worker: 3 })).toHaveLength(1);
-    expect(frames(host, "worker.start")).toHaveLength(2);
+    expect(frames(host, "worker.start", { kind: "feed" })).toHaveLength(2);
     expect(screen.getByText("VidevOzirudir", { selector: ".shell-yellow" })).toBeTruthy();
   });
 
