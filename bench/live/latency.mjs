@@ -1,7 +1,9 @@
 // End-to-end latency of the live path: from the rig's publish to the value drawn in the dashboard page.
 // The real program (browser backend) in headless Chromium, the loopback test broker in a process of its
-// own, records published here at a fixed rate with hook_load = sequence number. The page notes when each
-// number appears in the hook load readout (MutationObserver) and the next frame after it; both clocks are
+// own, records published here at a fixed rate with hook_load = sequence number. A record counts as drawn when
+// its point is on Chart One's canvas: the panel notes the time of the latest point each draw puts in view
+// (`data-drawn-until`), and the page stamps the next frame after it. The page also notes when each number
+// appears in the hook load readout (MutationObserver) and the next frame after it; both clocks are
 // the wall clock (performance.timeOrigin + performance.now() on both sides). Then checks that every record
 // is in the profile's playback_db_client, and compares the page's JS heap after warm-up with the end.
 // With every readout mounted (the side parameter panel shown), it also reports the page's main-thread time per
@@ -146,12 +148,21 @@ try {
       requestAnimationFrame(() => (drawn[v] = stamp()));
     }).observe(root, { childList: true, characterData: true, subtree: true });
     window.__latency = { seen, drawn };
+    // Chart One: [time of the latest point drawn, the frame after that draw].
+    const chart = [];
+    const panel = document.getElementById("chart-one");
+    new MutationObserver(() => {
+      const until = Number(panel.dataset.drawnUntil);
+      requestAnimationFrame(() => chart.push([until, stamp()]));
+    }).observe(panel, { attributes: true, attributeFilter: ["data-drawn-until"] });
+    window.__latency.chart = chart;
   }, count);
 
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Performance.enable");
   let busyStart = null;
   const sent = new Float64Array(count + 1);
+  const pointTime = new Float64Array(count + 1);
   let heapAfterWarmup = null;
   console.log(`publishing ${count} records at ${rate}/s (${durationS} s; warm-up ${warmupS} s)...`);
   const t0 = now();
@@ -160,6 +171,7 @@ try {
     const due = t0 + ((seq - 1) * 1000) / rate;
     if (due > now()) await sleep(due - now());
     sent[seq] = now();
+    pointTime[seq] = new Date(record.timestamp).getTime();
     rig.well(record);
     if (heapAfterWarmup === null && seq >= warmupS * rate) {
       heapAfterWarmup = heap(cdp); // measured while the records keep coming
@@ -180,7 +192,8 @@ try {
   const heapWarm = await heapAfterWarmup;
   const heapEnd = await heap(cdp);
 
-  const { seen, drawn, arrived, frames } = await frame.evaluate(() => ({
+  const { seen, drawn, arrived, frames, chart } = await frame.evaluate(() => ({
+    chart: window.__latency.chart,
     seen: Array.from(window.__latency.seen),
     drawn: Array.from(window.__latency.drawn),
     arrived: Object.fromEntries(window.__bridgeFrames.first),
@@ -221,6 +234,20 @@ try {
   }
   shown.sort((x, y) => x - y);
   painted.sort((x, y) => x - y);
+  // On Chart One's canvas: the first frame after a draw whose latest point is at or past the record's time.
+  // Records while the panels load history are not plotted (by design), so records before the first draw
+  // of the warm-up are left out; after it, a record never drawn counts as lost.
+  const onChart = [];
+  let chartLost = 0;
+  let c = 0;
+  const firstDrawn = chart.length ? chart[0][0] : Infinity;
+  for (let seq = 1; seq <= count; seq++) {
+    if (pointTime[seq] < firstDrawn) continue;
+    while (c < chart.length && chart[c][0] < pointTime[seq]) c++;
+    if (c < chart.length) onChart.push(chart[c][1] - sent[seq]);
+    else chartLost += 1;
+  }
+  onChart.sort((x, y) => x - y);
 
   const wanted = new Set(Array.from({ length: count }, (_, i) => i + 1));
   let stored = [];
@@ -243,10 +270,10 @@ try {
     failed ||= !ok;
     return ok ? "ok" : "MISSED";
   };
-  const median = percentile(painted, 50);
-  const p99 = percentile(painted, 99);
+  const median = percentile(onChart, 50);
+  const p99 = percentile(onChart, 99);
   console.log(
-    `\nEnd to end, publish → value drawn in the dashboard (${count} records, ${rate}/s, ${durationS} s)`,
+    `\nEnd to end, publish → point drawn on Chart One's canvas (${count} records, ${rate}/s, ${durationS} s)`,
   );
   console.log(
     `  median  ${ms(median).padStart(10)}   target ≤ ${TARGET_MEDIAN_MS} ms   ${verdict(median <= TARGET_MEDIAN_MS)}`,
@@ -254,7 +281,11 @@ try {
   console.log(
     `  p99     ${ms(p99).padStart(10)}   target ≤ ${TARGET_P99_MS} ms  ${verdict(p99 <= TARGET_P99_MS)}`,
   );
-  console.log(`  max     ${ms(painted.at(-1) ?? NaN).padStart(10)}`);
+  console.log(`  max     ${ms(onChart.at(-1) ?? NaN).padStart(10)}`);
+  console.log(`  points drawn ${onChart.length} of ${onChart.length + chartLost}   ${verdict(chartLost === 0)}`);
+  console.log(
+    `  (hook load readout drawn: median ${ms(percentile(painted, 50))}, p99 ${ms(percentile(painted, 99))}, max ${ms(painted.at(-1) ?? NaN)})`,
+  );
   console.log(
     `  (in the DOM, before the frame: median ${ms(percentile(shown, 50))}, p99 ${ms(percentile(shown, 99))})`,
   );
