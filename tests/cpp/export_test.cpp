@@ -276,7 +276,7 @@ TEST_F(ExportFiles, MetricTakesThePagesUnitTableAndKeepsNulls) {
     const json::array& cells = csv["rows"].as_array()[2].as_array();
     const auto& depth = unitOf("measured_depth");
     EXPECT_EQ(str(header[1]), "Hole Depth (" + std::string(depth.metric) + ")");
-    EXPECT_DOUBLE_EQ(number(cells[1]), kDepths[2] * depth.factor + depth.offset);
+    EXPECT_DOUBLE_EQ(number(cells[1]), (kDepths[2] + depth.offset) * depth.factor);
     struct Converted {
         std::size_t column;  // in valueCases()
         const char* entry;
@@ -288,7 +288,7 @@ TEST_F(ExportFiles, MetricTakesThePagesUnitTableAndKeepsNulls) {
         const auto& unit = unitOf(entry);
         EXPECT_EQ(str(header[column + 2]), std::string(longName) + " (" + std::string(unit.metric) + ")");
         EXPECT_DOUBLE_EQ(number(cells[column + 2]),
-                         *expected(valueCases()[column], 2) * unit.factor + unit.offset);
+                         (*expected(valueCases()[column], 2) + unit.offset) * unit.factor);
     }
     EXPECT_EQ(str(cells[3 + 2]), "-999.25");  // weight on bit: null, not a converted null
 }

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "common/js_number.h"
+#include "common/json_text.h"
 #include "feed_test_support.h"
 
 using farnook::feed::CodecError;
@@ -195,7 +196,8 @@ TEST(PayloadCodec, JavaScriptStringOfTheFirstParse) {
 }
 
 // The first parse reads the usual plaintext (a JSON string with one-character escapes) on a path of its
-// own; every plaintext must still read exactly as the general JSON parser reads it, or be dropped as it is.
+// own; every plaintext must still read exactly as the general reader of outside JSON reads it, or be dropped
+// as it is.
 TEST(PayloadCodec, FirstParseReadsEveryPlaintextAsTheJsonParserDoes) {
     const PayloadCodec codec(kPass);
     const std::vector<std::string> plaintexts = {
@@ -227,7 +229,7 @@ TEST(PayloadCodec, FirstParseReadsEveryPlaintextAsTheJsonParserDoes) {
     for (const auto& text : plaintexts) {
         SCOPED_TRACE(text);
         boost::system::error_code ec;
-        const json::value expected = json::parse(text, ec);
+        const json::value expected = farnook::json_text::parse(text, ec);
         json::value decoded;
         const CodecError e = codec.decode(codec.encodePlaintext(text), decoded);
         if (ec) {

@@ -9,6 +9,7 @@ mkdir -p "$out/corpus"
 
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$src/src" "$src/tests/fuzz/payload_codec_fuzz.cpp" "$src/src/feed/payload_codec.cpp" "$src/src/common/json_text.cpp" \
+  "$src/src/common/js_number.cpp" \
   -lboost_json -lcrypto -lz -o "$out/payload_codec_fuzz"
 
 # Seeds: real payloads as a rig sends them (JSON string of the message, encrypted, Base64, zlib).
