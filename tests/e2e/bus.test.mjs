@@ -8,6 +8,8 @@ import { openHostPage } from "./hostPage.mjs";
 
 let run;
 before(async () => {
+  // The kick monitor writes its verdict per record only at debug level; the worker test reads it there.
+  process.env.FARNOOK_LOG_DEBUG = "1";
   run = await startFarnook();
 });
 after(() => run?.stop());
