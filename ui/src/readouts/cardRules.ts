@@ -2,6 +2,7 @@
 // reading with its fallbacks, gas units, the unit entry and the label. No window and no store here, so every
 // rule runs in tests; the catalogue's `readout` does the unit conversion.
 import { readout, type UnitTable, type UnitSystem } from "../charts/units";
+import { COMPONENTS } from "./gasAnalysis";
 
 export interface MenuChoice {
   key: string;
@@ -348,15 +349,8 @@ const NAN_KEYS: ReadonlySet<string> = new Set([
   "d_exponent",
 ]);
 
-export const GAS_KEYS: ReadonlySet<string> = new Set([
-  "methane_1",
-  "ethane_1",
-  "propane_1",
-  "iso_butane_1",
-  "normal_butane_1",
-  "iso_pentane_1",
-  "normal_pentane_1",
-]);
+// The gas analyser's components, read in the chosen gas unit.
+export const GAS_KEYS: ReadonlySet<string> = new Set<string>(COMPONENTS);
 
 /** The block position shown when the record has none (or 0): the usual height of the blocks at rest. */
 export const BLOCK_POSITION_FALLBACK = 80;
