@@ -116,6 +116,7 @@ public:
         auto& h = parser_.handler();
         h.reader = this;
         h.depth = 0;
+        h.position = 0;
         boost::system::error_code ec;
         parser_.write_some(false, text.data(), text.size(), ec);
         return !ec && h.rootIsObject;
@@ -133,6 +134,7 @@ private:
         bool rootIsObject = false;
         std::string key, text;
         const std::vector<std::size_t>* target = nullptr;  // columns of the current top-level key
+        std::size_t position = 0;                          // of the current top-level key in the record
 
         void set(std::optional<double> v) {
             if (depth == 1 && target)
@@ -165,9 +167,9 @@ private:
         }
         bool on_key(json::string_view s, std::size_t, ec_t&) {
             if (depth != 1) return true;
-            key.append(s.data(), s.size());
-            auto it = reader->columnsOf_.find(key);
-            target = it == reader->columnsOf_.end() ? nullptr : &it->second;
+            std::string_view name(s.data(), s.size());
+            if (!key.empty()) name = key.append(name);
+            target = reader->columnsFor(position++, name);
             key.clear();
             return true;
         }
@@ -200,9 +202,21 @@ private:
         bool on_comment(json::string_view, ec_t&) { return true; }
     };
 
+    // The columns of the record's key at `position`. One logger writes every record with its keys in the
+    // same order, so the key the last record had there is tried first: no hashing for nearly every key.
+    const std::vector<std::size_t>* columnsFor(std::size_t position, std::string_view name) {
+        if (position < order_.size() && order_[position].first == name) return order_[position].second;
+        auto it = columnsOf_.find(std::string(name));
+        const std::vector<std::size_t>* columns = it == columnsOf_.end() ? nullptr : &it->second;
+        if (position >= order_.size()) order_.resize(position + 1);
+        order_[position] = {std::string(name), columns};
+        return columns;
+    }
+
     json::basic_parser<Handler> parser_;
     std::vector<std::optional<double>> values_;
     std::unordered_map<std::string, std::vector<std::size_t>> columnsOf_;
+    std::vector<std::pair<std::string, const std::vector<std::size_t>*>> order_;  // by key position
 };
 
 void appendNumber(std::string& out, double v) {

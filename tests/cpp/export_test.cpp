@@ -162,6 +162,13 @@ struct ExportFiles : ProfileFixture {
         return run(argv);
     }
 
+    // The first hour of the test day of one well, every test parameter, as CSV.
+    ProgramRun exportHourAsCsv(const std::string& well, const std::filesystem::path& file) {
+        return run({FARNOOK_BINARY, "export", "--profile", profile.string(), "--well", well, "--from",
+                    "2025-12-15T10:00:00Z", "--to", "2025-12-15T11:00:00Z", "--format", "csv", "--params",
+                    parameterList(), "--output", file.string()});
+    }
+
     json::value readLas(const std::filesystem::path& file) {
         ProgramRun r = run({"node", std::string(FARNOOK_SOURCE_DIR) + "/tests/cpp/readers/read_las.mjs",
                             std::string(FARNOOK_SOURCE_DIR) + "/ui", file.string()});
@@ -331,9 +338,7 @@ TEST_F(ExportFiles, RecordsWithNestedValuesGiveTheSameValues) {
     nested["rig_activity_text"] = json::object{{"pit_4_volume", 77}, {"hook_load", 1}};
     recorder.record(flat);
     recorder.record(nested);
-    ProgramRun r = run({FARNOOK_BINARY, "export", "--profile", profile.string(), "--well", "N-1", "--from",
-                        "2025-12-15T10:00:00Z", "--to", "2025-12-15T11:00:00Z", "--format", "csv", "--params",
-                        parameterList(), "--output", (out / "n.csv").string()});
+    ProgramRun r = exportHourAsCsv("N-1", out / "n.csv");
     ASSERT_EQ(r.status, 0) << r.err;
     const json::value csv = readCsv(out / "n.csv");
     const json::array& rows = csv.at("rows").as_array();
@@ -344,6 +349,39 @@ TEST_F(ExportFiles, RecordsWithNestedValuesGiveTheSameValues) {
         if (i >= 2) {
             const auto& c = valueCases()[i - 2];
             EXPECT_EQ(str(rows[1].as_array()[i]) == "-999.25", !c.exported);
+        }
+    }
+}
+
+// The reader expects a logger's keys in the order of its last record; records in another order, or with a
+// key more at the front, must give the same values.
+TEST_F(ExportFiles, RecordsWithKeysInAnotherOrderGiveTheSameValues) {
+    boost::asio::io_context io;
+    store::Recorder recorder(profile, io, std::chrono::milliseconds(0));
+    const json::object first = wellRecord("K-1", kStart, 100, 0);
+    json::object reversed, shifted{{"a_new_field", 1}};
+    std::vector<std::pair<std::string, json::value>> members;
+    for (const auto& m : first) members.emplace_back(m.key(), m.value());
+    for (auto it = members.rbegin(); it != members.rend(); ++it) reversed[it->first] = it->second;
+    for (const auto& [key, value] : members) shifted[key] = value;
+    reversed["timestamp"] = js::toIsoString(kStart + 1000);
+    shifted["timestamp"] = js::toIsoString(kStart + 2000);
+    recorder.record(first);
+    recorder.record(reversed);
+    recorder.record(shifted);
+    ProgramRun r = exportHourAsCsv("K-1", out / "k.csv");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json::value csv = readCsv(out / "k.csv");
+    const json::array& rows = csv.at("rows").as_array();
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t i = 2; i < rows[0].as_array().size(); ++i) {
+        const auto& c = valueCases()[i - 2];
+        SCOPED_TRACE(str(csv.at("header").as_array()[i]));
+        for (const auto& row : rows) {
+            if (const auto want = expected(c, 0))
+                EXPECT_DOUBLE_EQ(number(row.as_array()[i]), *want);
+            else
+                EXPECT_EQ(str(row.as_array()[i]), "-999.25");
         }
     }
 }

@@ -114,6 +114,17 @@ test("header depths and strip values follow the rig's records", async () => {
   );
   assert.match(await text(readout("on_bottom")), /^On Bottom$/);
 
+  // The bit turns, so the drill string moves, yet nothing on the page makes the compositor draw every frame
+  // (a watching screen must cost next to nothing between records).
+  assert.equal(await dashboard.locator("svg.ls-string").getAttribute("data-moving"), "true");
+  const running = await dashboard.locator("html").evaluate((root) =>
+    root.ownerDocument
+      .getAnimations()
+      .filter((a) => a.playState === "running")
+      .map((a) => a.animationName ?? a.constructor.name),
+  );
+  assert.deepEqual(running, [], "animations running on the live dashboard");
+
   // The next record moves every one of them; the bit is off bottom now.
   const next = {
     ...model.step(1),

@@ -13,7 +13,7 @@ import { GAUGE_DEFAULTS } from "../../../ui/src/readouts/gaugeStore";
 import { capacityChange, tankFill, tankReadout } from "../../../ui/src/readouts/pitRules";
 import { percentCompleted, standsInHole } from "../../../ui/src/readouts/wellInfoRules";
 import { logoSource } from "../../../ui/src/dashboard/shell/logoSource";
-import { textColorOn } from "../../../ui/src/readouts/readoutLook";
+import { readableOn, textColorOn } from "../../../ui/src/readouts/readoutLook";
 
 /** A unit table whose entry `name` has factor `factor` (the built-in factors may all be 1). */
 function tableWith(name: string, factor: number, metric = "m-unit"): UnitTable {
@@ -304,5 +304,49 @@ describe("looks", () => {
     ["not a colour", "#ffffff"],
   ])("label text on %s is %s", (bg, fg) => {
     expect(textColorOn(bg)).toBe(fg);
+  });
+
+  // A card's value in its own colour on the card's background, lightened (on black) or darkened (on white)
+  // only as far as reading needs: WCAG's 4.5 : 1, computed here from the published formula.
+  const contrast = (a: string, b: string) => {
+    const lum = (hex: string) => {
+      const [r, g, bl] = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255);
+      const lin = (c: number) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(bl);
+    };
+    const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
+    return (hi + 0.05) / (lo + 0.05);
+  };
+  it.each([
+    ["#00FF00", "black", "kept"],
+    ["#ff8c00", "black", "kept"],
+    ["#0023b8", "white", "kept"],
+    ["#FFFF31", "white", "changed"],
+    ["#0023b8", "black", "changed"],
+    ["#194D33", "black", "changed"],
+    ["#000000", "black", "changed"],
+    ["#ffffff", "white", "changed"],
+  ] as const)("value in %s on %s: %s, and readable", (color, background, verdict) => {
+    const shown = readableOn(color, background);
+    const backdrop = background === "black" ? "#000000" : "#ffffff";
+    expect(shown === color ? "kept" : "changed").toBe(verdict);
+    expect(contrast(shown, backdrop)).toBeGreaterThanOrEqual(4.5);
+    // Not further than needed: a fifth of the way back towards the card's colour no longer reads.
+    if (verdict === "changed" && shown !== "#ffffff" && shown !== "#000000") {
+      const back = [1, 3, 5]
+        .map((i) => {
+          const c = parseInt(color.slice(i, i + 2), 16);
+          const v = parseInt(shown.slice(i, i + 2), 16);
+          return Math.round(v + (c - v) * 0.2)
+            .toString(16)
+            .padStart(2, "0");
+        })
+        .join("");
+      expect(contrast(`#${back}`, backdrop)).toBeLessThan(4.5);
+    }
+  });
+
+  it("leaves colours in other notations as they are", () => {
+    expect(readableOn("orange", "black")).toBe("orange");
   });
 });

@@ -73,7 +73,8 @@ function AlarmList({ close }: { close(): void }) {
   );
 }
 
-function KickBanner() {
+/** The kick warning across the top of the dashboard while the kick monitor reports one. */
+export function KickBanner() {
   const kick = useAlarmCentre((s) => s.kick);
   if (!kick.active) return null;
   return (
@@ -90,32 +91,29 @@ export function AlarmPanel() {
   const active = useAlarmCentre((s) => s.entries.some((e) => e.clearedAt === null));
   const silent = useAlarmStore((s) => s.alarm_is_silent === true);
   return (
-    <>
-      <KickBanner />
-      <div className="al-dock" data-status="alarms">
-        <button
-          type="button"
-          className={`al-dock-button ${active ? "al-dock-active" : ""}`}
-          title="Alarms this session"
-          aria-expanded={open}
-          onClick={() => setOpen(!open)}
-        >
-          Alarms{" "}
-          <span className="al-count" data-status="alarm-count">
-            {unacknowledged}
-          </span>
-        </button>
-        <button
-          type="button"
-          className="al-dock-button"
-          aria-pressed={silent}
-          title={silent ? "Alarms are muted: click to hear them" : "Mute alarm sounds and speech"}
-          onClick={() => useAlarmStore.getState().toggleAlarm(!silent)}
-        >
-          {silent ? "Muted" : "Sound on"}
-        </button>
-        {open ? <AlarmList close={() => setOpen(false)} /> : null}
-      </div>
-    </>
+    <div className="al-dock" data-status="alarms">
+      <button
+        type="button"
+        className={`al-dock-button ${active ? "al-dock-active" : ""}`}
+        title="Alarms this session"
+        aria-expanded={open}
+        onClick={() => setOpen(!open)}
+      >
+        Alarms{" "}
+        <span className="al-count" data-status="alarm-count">
+          {unacknowledged}
+        </span>
+      </button>
+      <button
+        type="button"
+        className="al-dock-button"
+        aria-pressed={silent}
+        title={silent ? "Alarms are muted: click to hear them" : "Mute alarm sounds and speech"}
+        onClick={() => useAlarmStore.getState().toggleAlarm(!silent)}
+      >
+        {silent ? "Muted" : "Sound on"}
+      </button>
+      {open ? <AlarmList close={() => setOpen(false)} /> : null}
+    </div>
   );
 }

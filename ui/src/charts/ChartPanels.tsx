@@ -1,7 +1,8 @@
 // The three time-log chart panels side by side: a header of six series slots above a tall plot area that
 // scrolls, the three scrolling together.
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type RefObject } from "react";
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { ColorPicker } from "../dashboard/header/ColorPicker";
+import { useRoomAboveBottomBar } from "../dashboard/shell/roomAboveBottomBar";
 import { useAliasStore } from "../readouts/aliasStore";
 import { chartSelectorOptions } from "./catalogue";
 import { useChartConfigStore } from "./chartConfigStore";
@@ -154,40 +155,8 @@ function SlotRow({
   );
 }
 
-// Bottom bar of the dashboard, which covers the window's last 40 px, and the least plot worth showing.
-const BOTTOM_BAR = 40;
+// The least plot worth showing; below it the dashboard scrolls.
 const MIN_VIEW_HEIGHT = 300;
-
-/**
- * The visible height of the plot area: 850 px where the window has room for it, else what is left above the
- * bottom bar, so a small screen (1366 × 768) still sees the lower part of the band it scrolls.
- */
-function useViewHeight(scroller: RefObject<HTMLDivElement | null>): number {
-  const [height, setHeight] = useState(PLOT_VIEW_HEIGHT);
-  useEffect(() => {
-    const measure = () => {
-      const element = scroller.current;
-      if (!element) return;
-      // Measured against the bottom bar, in the element's own pixels (the page may be zoomed).
-      const rect = element.getBoundingClientRect();
-      const scale = element.offsetHeight > 0 ? rect.height / element.offsetHeight : 1;
-      const bar = document.querySelector(".shell-bottom-bar")?.getBoundingClientRect().top;
-      const room = ((bar ?? window.innerHeight - BOTTOM_BAR * scale) - rect.top) / (scale || 1);
-      setHeight(Math.round(Math.max(MIN_VIEW_HEIGHT, Math.min(PLOT_VIEW_HEIGHT, room))));
-    };
-    const frame = requestAnimationFrame(measure);
-    // Also when the rows above it change height (readouts and menus that appear after the first records).
-    const observer = new ResizeObserver(() => measure());
-    observer.observe(document.body);
-    window.addEventListener("resize", measure);
-    return () => {
-      cancelAnimationFrame(frame);
-      observer.disconnect();
-      window.removeEventListener("resize", measure);
-    };
-  }, [scroller]);
-  return height;
-}
 
 function PanelView({
   model,
@@ -205,7 +174,8 @@ function PanelView({
   const viewRef = useRef<HTMLDivElement>(null);
   const tooltipRef = useRef<HTMLDivElement>(null);
   const scrollerRef = useRef<HTMLDivElement>(null);
-  const viewHeight = useViewHeight(scrollerRef);
+  // 850 px where the window has room for it, else what is left above the bottom bar.
+  const viewHeight = useRoomAboveBottomBar(scrollerRef, MIN_VIEW_HEIGHT, PLOT_VIEW_HEIGHT, PLOT_VIEW_HEIGHT);
   useEffect(() => {
     const view = viewRef.current;
     if (!view) return;

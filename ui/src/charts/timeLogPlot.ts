@@ -309,6 +309,13 @@ export class TimeLogPlot {
       for (const t of majors) {
         const lines = tickLabel(t);
         const y = u.valToPos(t, "x", true) - 3 * px;
+        // A backing of the plot's colour keeps the grid lines out of the small text; it stops short of the
+        // tick's own line and mark.
+        const blockTop = y - (lines.length - 1) * 11 * px - 10 * px;
+        const blockWidth = Math.max(...lines.map((line) => ctx.measureText(line).width)) + 2 * px;
+        ctx.fillStyle = themeBackground(theme);
+        ctx.fillRect(left + 1 * px, blockTop - 1 * px, blockWidth, y - blockTop + 3 * px);
+        ctx.fillStyle = themeText(theme);
         lines.forEach((line, i) => {
           const ly = y - (lines.length - 1 - i) * 11 * px;
           ctx.strokeText(line, left + 1 * px, ly);

@@ -1,7 +1,7 @@
 // The dashboard window: the live view of the well. Layout top to bottom: top bar, header row, readout
 // strip, main row (card grid, three chart panels, right column), bottom bar; the block position gauge on the
 // right edge. The feed starts with the window and ends with it.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useAppInfoStore } from "../frame/appInfoStore";
 import { windowFeedDispatcher } from "../feed/windowFeed";
 import "../history/recorder";
@@ -28,9 +28,10 @@ import {
 import { applyZoomFactor, reload, saveScreenConfigurationOnExit, zoom } from "./shell/dashboardActions";
 import { holdScreenWakeLock, playNearSilentLoop } from "./shell/keepAwake";
 import { logoSource } from "./shell/logoSource";
+import { useRoomAboveBottomBar } from "./shell/roomAboveBottomBar";
 import { attachLiveStatus, useLiveStatusStore } from "./liveStatusStore";
 import { startAlarms } from "../alarms/alarmCentre";
-import { AlarmPanel } from "../alarms/AlarmPanel";
+import { AlarmPanel, KickBanner } from "../alarms/AlarmPanel";
 import {
   BlockPositionGauge,
   CloudStatus,
@@ -110,11 +111,17 @@ export function startDashboard(): () => void {
   };
 }
 
+// The right column's least height; below it the dashboard scrolls.
+const RIGHT_COLUMN_MIN = 420;
+
 function RightColumn() {
   const view = useLiveValuesStore((s) => s.active_tab_pit_gauges);
   const cloud = useAppInfoStore((s) => s.cloudPlaybackAvailable === true);
+  // As tall as the room above the bottom bar: the chosen panel takes what the other blocks leave.
+  const ref = useRef<HTMLDivElement>(null);
+  const height = useRoomAboveBottomBar(ref, RIGHT_COLUMN_MIN, Infinity, undefined);
   return (
-    <div className="shell-right-column">
+    <div className="shell-right-column" ref={ref} style={height === undefined ? undefined : { height }}>
       <WellInformation />
       <select
         className="shell-view-select"
@@ -127,7 +134,9 @@ function RightColumn() {
           </option>
         ))}
       </select>
-      {view === "pits" ? <PitTanks /> : view === "gasratio" ? <GasRatios /> : <Gauges />}
+      <div className="shell-right-panel">
+        {view === "pits" ? <PitTanks /> : view === "gasratio" ? <GasRatios /> : <Gauges />}
+      </div>
       <section className="shell-cloud-note" data-status="cloud-note">
         <h4>Cloud Storage Add-On</h4>
         <p>{cloud ? CLOUD_NOTE_ON : CLOUD_NOTE_OFF}</p>
@@ -201,8 +210,8 @@ export default function Dashboard() {
       <div className="shell-block-gauge">
         <BlockPositionGauge />
       </div>
-      <BottomBar updated={<UpdatedTime />} indicators={<DrillingIndicators />} />
-      <AlarmPanel />
+      <BottomBar updated={<UpdatedTime />} indicators={<DrillingIndicators />} alarms={<AlarmPanel />} />
+      <KickBanner />
       <Toaster />
     </div>
   );

@@ -11,6 +11,7 @@ import {
   type Component,
 } from "./gasAnalysis";
 import { useGasSummary } from "./useGasSummary";
+import { PulsingSpan } from "../dashboard/steppedMotion";
 import "./gas.css";
 
 const BANNER_TITLE =
@@ -61,11 +62,11 @@ export function GasRatios() {
         {s.zoneTime !== null ? <SinceZoneChange time={s.zoneTime} /> : null}
       </header>
       <div className="gas-banner" title={BANNER_TITLE} data-gas="zone">
-        <span className="gas-dot" aria-hidden="true" />
+        <PulsingSpan className="gas-dot" periodMs={1600} lowOpacity={0.25} aria-hidden="true" />
         {s.zone} - {s.origin}
       </div>
       <div className="gas-banner" title={BANNER_TITLE} data-gas="interpretation">
-        <span className="gas-dot" aria-hidden="true" />
+        <PulsingSpan className="gas-dot" periodMs={1600} lowOpacity={0.25} aria-hidden="true" />
         {s.interpretation}
       </div>
       <div className="gas-columns">

@@ -1,6 +1,6 @@
 // The six dial gauges of the right column, three rows of two. Each has a "▼" menu of ten parameters; ranges
 // come from the gauge store, which the logger's configuration message can overwrite.
-import { memo, useMemo } from "react";
+import { memo, useMemo, useRef } from "react";
 import { useAliasStore } from "./aliasStore";
 import { useGaugeStore, type GaugeData } from "./gaugeStore";
 import { useLiveRecordStore } from "./liveRecord";
@@ -8,6 +8,7 @@ import { ReadoutValue } from "./ReadoutValue";
 import { Dial } from "./Dial";
 import { GAUGE_CHOICES, gaugeSpec, gaugeValueText, needleFraction } from "./gaugeRules";
 import { Menu } from "../dashboard/shell/Menu";
+import { useFittedGrid } from "./fittedGrid";
 import "./readouts.css";
 
 const WORDS = ["One", "Two", "Three", "Four", "Five", "Six"] as const;
@@ -73,9 +74,14 @@ const Gauge = memo(function Gauge({ index }: { index: number }) {
   );
 });
 
+// A dial's title and unit lines and padding above and below it, its padding and border at the sides.
+const GAUGE_SHAPE = { chrome: 44, sideChrome: 14, gap: 6, maxSize: 220, minColumns: 2 };
+
 export function Gauges() {
+  const ref = useRef<HTMLDivElement>(null);
+  const style = useFittedGrid(ref, WORDS.length, GAUGE_SHAPE);
   return (
-    <div className="shell-gauges gauges" data-readouts="gauges">
+    <div className="shell-gauges gauges" data-readouts="gauges" ref={ref} style={style}>
       {WORDS.map((word, i) => (
         <Gauge key={word} index={i} />
       ))}

@@ -1,7 +1,7 @@
 // The pit tanks panel of the right column: the active pit system, pits 1 to 3 and the two trip tanks as tanks
 // that fill from the bottom, two per row. Scales come from the pit store; a "pit_status_value" message on
 // `pit_comms_channel` gives a tank a new maximum for as long as the window lives.
-import { memo, useEffect } from "react";
+import { memo, useEffect, useRef } from "react";
 import { create } from "zustand";
 import { useShallow } from "zustand/react/shallow";
 import { secondEndpoint } from "../host";
@@ -17,6 +17,7 @@ import {
   tankReadout,
   type PitTank,
 } from "./pitRules";
+import { useFittedGrid } from "./fittedGrid";
 import "./readouts.css";
 
 type AnyState = Record<string, unknown>;
@@ -73,6 +74,9 @@ const Tank = memo(function Tank({ tank }: { tank: PitTank }) {
   );
 });
 
+// A tank's name and readout lines and padding, its padding and border at the sides.
+const TANK_SHAPE = { chrome: 46, sideChrome: 10, gap: 6, maxSize: 150, minColumns: 2 };
+
 export function PitTanks() {
   const enabled = usePitStore(
     useShallow((s) =>
@@ -81,8 +85,10 @@ export function PitTanks() {
   );
   useEffect(() => attachPitCapacities(), []);
   const shown = PIT_TANKS.filter((_, i) => enabled[i]);
+  const ref = useRef<HTMLDivElement>(null);
+  const style = useFittedGrid(ref, shown.length, TANK_SHAPE);
   return (
-    <div className="tanks" data-readouts="pits">
+    <div className="tanks" data-readouts="pits" ref={ref} style={style}>
       {shown.map((tank) => (
         <Tank key={tank.field} tank={tank} />
       ))}

@@ -19,7 +19,7 @@ import {
   type CardKind,
   type MenuGroup,
 } from "./cardRules";
-import { textColorOn } from "./readoutLook";
+import { readableOn, textColorOn } from "./readoutLook";
 import "./readouts.css";
 
 /** The parameter menu of a card as menu entries: one submenu per group, the plain group in the list itself. */
@@ -51,7 +51,7 @@ export interface ReadoutCardProps {
 
 type AnyState = Record<string, unknown>;
 
-function CardBody({ parameter, color }: { parameter: string; color: string }) {
+function CardBody({ parameter, color, kind }: { parameter: string; color: string; kind: CardKind }) {
   const unitSystem = useLiveValuesStore((s) => s.current_unit);
   const gasUnit = useChartConfigStore((s) => s.gas_unit);
   const display = useLiveRecordStore(
@@ -61,7 +61,12 @@ function CardBody({ parameter, color }: { parameter: string; color: string }) {
   return (
     <>
       <div className="card-value-line">
-        <ReadoutValue parameter={parameter} raw={display.raw} text={display.text} color={color} />
+        <ReadoutValue
+          parameter={parameter}
+          raw={display.raw}
+          text={display.text}
+          color={readableOn(color, kind === "grid" ? "black" : "white")}
+        />
       </div>
       <div
         className="card-label-bar"
@@ -105,7 +110,7 @@ export const ReadoutCard = memo(function ReadoutCard({ kind, keyField, colorFiel
         variant="dark"
         entries={entries}
       />
-      {isDisplayable(kind, parameter) ? <CardBody parameter={parameter} color={color} /> : null}
+      {isDisplayable(kind, parameter) ? <CardBody parameter={parameter} color={color} kind={kind} /> : null}
       {picker}
     </div>
   );

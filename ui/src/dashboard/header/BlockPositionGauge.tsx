@@ -1,7 +1,9 @@
 // The block position gauge at the right edge: a vertical slider whose yellow thumb carries the block
 // position as an integer, two bars above it of height (100 - percentage) %, and a small drill string hanging below
 // it, animated while the bit rotates or weight is on the bit.
+import { useRef } from "react";
 import { useLiveStatusStore } from "../liveStatusStore";
+import { useSteppedMotion } from "../steppedMotion";
 import { gaugeFill, toNumber } from "../liveStatus";
 import { useLiveValue } from "./hooks";
 import "./liveStatus.css";
@@ -9,8 +11,11 @@ import "./liveStatus.css";
 /** The drill string: a kelly/top-drive sub, four repeated pipe segments and the bit. Drawn, not loaded. */
 function DrillString({ moving }: { moving: boolean }) {
   const segments = [0, 1, 2, 3];
+  const ref = useRef<SVGSVGElement>(null);
+  useSteppedMotion(ref, "bounce", 400, moving);
   return (
     <svg
+      ref={ref}
       className={`ls-string${moving ? " ls-string-moving" : ""}`}
       viewBox="0 0 20 120"
       preserveAspectRatio="xMidYMin meet"

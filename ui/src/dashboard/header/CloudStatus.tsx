@@ -4,6 +4,7 @@ import { useStore } from "zustand";
 import { useAppInfoStore } from "../../frame/appInfoStore";
 import { cloudDownloadStore } from "../../history/cloudDownloads";
 import { useFeedState } from "./hooks";
+import { PulsingSpan } from "../steppedMotion";
 import "./liveStatus.css";
 
 export function CloudStatus() {
@@ -24,18 +25,18 @@ export function CloudStatus() {
         CloudData
       </span>
       {downloading && (
-        <span className="ls-downloading ls-pulse" data-readout="downloading">
+        <PulsingSpan className="ls-downloading" periodMs={1500} data-readout="downloading">
           <span
             className={`ls-dot ${askingCloud ? "ls-dot-cloud" : "ls-dot-local"}`}
             data-state={askingCloud ? "cloud" : "local"}
           />
           Downloading...{fetched} of {total}
-        </span>
+        </PulsingSpan>
       )}
       {blocked && (
-        <span className="ls-blocked ls-pulse" data-readout="account_blocked">
+        <PulsingSpan className="ls-blocked" periodMs={1500} data-readout="account_blocked">
           Account is blocked
-        </span>
+        </PulsingSpan>
       )}
     </span>
   );

@@ -16,6 +16,7 @@ import {
 import { useLiveStatusStore } from "../liveStatusStore";
 import { useAlarmLevel } from "../../alarms/alarmCentre";
 import { ChoiceMenu, type Choice } from "./ChoiceMenu";
+import { PulsingSpan } from "../steppedMotion";
 import { setLiveValue, shown, useLabel, useLiveValue, useUnitSystem } from "./hooks";
 import "./liveStatus.css";
 
@@ -69,10 +70,10 @@ function StripValueBox({ box }: { box: StripBox }) {
       <span className="ls-strip-label">
         {label}:
         {active && (
-          <span className="ls-active-pit" title="Active pit" data-active-pit={field}>
+          <PulsingSpan className="ls-active-pit" periodMs={1000} title="Active pit" data-active-pit={field}>
             {" "}
             ◉
-          </span>
+          </PulsingSpan>
         )}
       </span>
       <br />

@@ -92,7 +92,15 @@ function Switch({
   );
 }
 
-export function BottomBar({ updated, indicators }: { updated?: ReactNode; indicators?: ReactNode }) {
+export function BottomBar({
+  updated,
+  indicators,
+  alarms,
+}: {
+  updated?: ReactNode;
+  indicators?: ReactNode;
+  alarms?: ReactNode;
+}) {
   const connected = useFeedState((s) => s.connected);
   const inspect = useChartConfigStore((s) => s.disableInspectChart === true);
   const diff = useChartConfigStore((s) => s.disableChartDiff === true);
@@ -159,6 +167,7 @@ export function BottomBar({ updated, indicators }: { updated?: ReactNode; indica
       <button type="button" className="shell-bar-entry" title="Zoom Out" onClick={() => actions.zoom("out")}>
         ⊖
       </button>
+      {alarms}
     </footer>
   );
 }
