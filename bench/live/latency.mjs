@@ -12,9 +12,15 @@
 // With --all-limits every one of the 128 alarm limits is enabled and sound is on before the dashboard opens,
 // and the hook load's high limit lies halfway through the run, so every record is checked against all limits
 // and one excursion is raised and announced.
+// With --cpu-profile FILE the page's JavaScript is sampled from the end of the warm-up to the end of the run:
+// the profile goes to FILE (open it in Chromium's DevTools) and the functions with the most time of their
+// own are printed.
 //   node bench/live/latency.mjs [--duration S] [--rate R] [--warmup S] [--idle S] [--all-limits]
+//                               [--cpu-profile FILE] [--trace FILE]
+// With --trace FILE the renderer's timeline is traced over the same span (style, layout, paint, script, ...):
+// the trace goes to FILE and the main thread's time per record is printed by kind of work.
 import { spawnSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
 import { performance } from "node:perf_hooks";
@@ -34,6 +40,8 @@ const { values: a } = parseArgs({
     warmup: { type: "string" },
     idle: { type: "string", default: "60" },
     "all-limits": { type: "boolean", default: false },
+    "cpu-profile": { type: "string" },
+    trace: { type: "string" },
   },
 });
 const durationS = Number(a.duration);
@@ -48,6 +56,46 @@ const TX = "BENCH1";
 const WELL_ID = `bench${Date.now().toString(16)}`.padEnd(24, "0").slice(0, 24);
 const now = () => performance.timeOrigin + performance.now();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The functions of a DevTools CPU profile with the most time of their own (ms), summed by name and place.
+function topSelfTimes(profile, top = 25) {
+  const interval = new Map();
+  for (let i = 0; i < profile.samples.length; i++) {
+    const ms = (profile.timeDeltas[i + 1] ?? 0) / 1000;
+    interval.set(profile.samples[i], (interval.get(profile.samples[i]) ?? 0) + ms);
+  }
+  const byPlace = new Map();
+  for (const node of profile.nodes) {
+    const { functionName, url, lineNumber } = node.callFrame;
+    const place = `${functionName || "(anonymous)"} ${url.split("/").pop()}:${lineNumber + 1}`;
+    byPlace.set(place, (byPlace.get(place) ?? 0) + (interval.get(node.id) ?? 0));
+  }
+  const total = [...byPlace.values()].reduce((x, y) => x + y, 0);
+  return { total, top: [...byPlace.entries()].sort((x, y) => y[1] - x[1]).slice(0, top) };
+}
+
+// The main thread's time by kind of work in a timeline trace: complete events of the thread that ran the most
+// "RunTask", their own time (children subtracted) summed by name.
+function timelineByKind(events) {
+  const tasks = new Map();
+  for (const e of events)
+    if (e.name === "RunTask" && e.ph === "X")
+      tasks.set(`${e.pid}:${e.tid}`, (tasks.get(`${e.pid}:${e.tid}`) ?? 0) + e.dur);
+  const main = [...tasks.entries()].sort((x, y) => y[1] - x[1])[0]?.[0];
+  const complete = events
+    .filter((e) => e.ph === "X" && `${e.pid}:${e.tid}` === main && e.dur !== undefined)
+    .sort((x, y) => x.ts - y.ts || y.dur - x.dur);
+  const own = new Map();
+  const stack = [];
+  for (const e of complete) {
+    while (stack.length && stack.at(-1).ts + stack.at(-1).dur <= e.ts) stack.pop();
+    const parent = stack.at(-1);
+    if (parent) own.set(parent.name, (own.get(parent.name) ?? 0) - e.dur);
+    own.set(e.name, (own.get(e.name) ?? 0) + e.dur);
+    stack.push(e);
+  }
+  return [...own.entries()].map(([name, us]) => [name, us / 1000]).sort((x, y) => y[1] - x[1]);
+}
 
 function percentile(sorted, p) {
   if (!sorted.length) return NaN;
@@ -156,6 +204,12 @@ try {
       requestAnimationFrame(() => chart.push([until, stamp()]));
     }).observe(panel, { attributes: true, attributeFilter: ["data-drawn-until"] });
     window.__latency.chart = chart;
+    // How Chart One drew: the whole band, or only the segments of appended records.
+    const draws = { complete: 0, append: 0 };
+    new MutationObserver((changes) => {
+      for (const c of changes) draws[c.target.dataset.lastDraw] = (draws[c.target.dataset.lastDraw] ?? 0) + 1;
+    }).observe(panel, { attributes: true, attributeFilter: ["data-last-draw"] });
+    window.__latency.draws = draws;
   }, count);
 
   const cdp = await page.context().newCDPSession(page);
@@ -176,6 +230,26 @@ try {
     if (heapAfterWarmup === null && seq >= warmupS * rate) {
       heapAfterWarmup = heap(cdp); // measured while the records keep coming
       await heapAfterWarmup;
+      if (a.trace) {
+        await cdp.send("Tracing.start", {
+          transferMode: "ReturnAsStream",
+          traceConfig: {
+            includedCategories: [
+              "devtools.timeline",
+              "disabled-by-default-devtools.timeline",
+              "v8.execute",
+              "blink",
+              "cc",
+              "gpu",
+            ],
+          },
+        });
+      }
+      if (a["cpu-profile"]) {
+        await cdp.send("Profiler.enable");
+        await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+        await cdp.send("Profiler.start");
+      }
       busyStart = {
         ms: await mainThreadMs(cdp),
         cpuMs: rendererMainThreadMs(watchedProcesses(process.pid, run.child.pid)),
@@ -185,6 +259,36 @@ try {
     if (seq % (rate * 30) === 0) console.log(`  ${seq} records`);
   }
   await sleep(2000);
+  if (a["cpu-profile"]) {
+    const { profile } = await cdp.send("Profiler.stop");
+    writeFileSync(a["cpu-profile"], JSON.stringify(profile));
+    const { total, top } = topSelfTimes(profile);
+    const records = count - busyStart.seq;
+    console.log(`JavaScript profile (${a["cpu-profile"]}), self time per record of ${records}:`);
+    for (const [place, ms] of top)
+      console.log(
+        `  ${(ms / records).toFixed(2).padStart(7)} ms  ${((100 * ms) / total).toFixed(1).padStart(5)} %  ${place}`,
+      );
+  }
+  if (a.trace) {
+    const done = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
+    await cdp.send("Tracing.end");
+    const { stream } = await done;
+    let text = "";
+    for (;;) {
+      const chunk = await cdp.send("IO.read", { handle: stream, size: 1 << 20 });
+      text += chunk.base64Encoded ? Buffer.from(chunk.data, "base64").toString("utf8") : chunk.data;
+      if (chunk.eof) break;
+    }
+    await cdp.send("IO.close", { handle: stream });
+    writeFileSync(a.trace, text);
+    const parsed = JSON.parse(text);
+    const events = Array.isArray(parsed) ? parsed : parsed.traceEvents;
+    const records = count - busyStart.seq;
+    console.log(`Main thread by kind of work (${a.trace}), own time per record of ${records}:`);
+    for (const [name, ms] of timelineByKind(events).slice(0, 20))
+      console.log(`  ${(ms / records).toFixed(2).padStart(7)} ms  ${name}`);
+  }
   const busyPerRecord = ((await mainThreadMs(cdp)) - busyStart.ms) / (count - busyStart.seq);
   const cpuPerRecord =
     (rendererMainThreadMs(watchedProcesses(process.pid, run.child.pid)) - busyStart.cpuMs) /
@@ -192,7 +296,8 @@ try {
   const heapWarm = await heapAfterWarmup;
   const heapEnd = await heap(cdp);
 
-  const { seen, drawn, arrived, frames, chart } = await frame.evaluate(() => ({
+  const { seen, drawn, arrived, frames, chart, draws } = await frame.evaluate(() => ({
+    draws: window.__latency.draws,
     chart: window.__latency.chart,
     seen: Array.from(window.__latency.seen),
     drawn: Array.from(window.__latency.drawn),
@@ -282,7 +387,9 @@ try {
     `  p99     ${ms(p99).padStart(10)}   target ≤ ${TARGET_P99_MS} ms  ${verdict(p99 <= TARGET_P99_MS)}`,
   );
   console.log(`  max     ${ms(onChart.at(-1) ?? NaN).padStart(10)}`);
-  console.log(`  points drawn ${onChart.length} of ${onChart.length + chartLost}   ${verdict(chartLost === 0)}`);
+  console.log(
+    `  points drawn ${onChart.length} of ${onChart.length + chartLost}   ${verdict(chartLost === 0)}`,
+  );
   console.log(
     `  (hook load readout drawn: median ${ms(percentile(painted, 50))}, p99 ${ms(percentile(painted, 99))}, max ${ms(painted.at(-1) ?? NaN)})`,
   );
@@ -296,6 +403,9 @@ try {
   );
   console.log(
     `  records drawn ${count - lost} of ${count} (${superseded} replaced by a newer one within the same frame)   ${verdict(lost === 0)}`,
+  );
+  console.log(
+    `  (Chart One drew the whole band ${draws.complete} times and only appended segments ${draws.append} times)`,
   );
   console.log(
     `Recorded in playback_db_client: ${storedCount} of ${count}   ${verdict(storedCount === count)}`,

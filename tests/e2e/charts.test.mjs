@@ -110,6 +110,48 @@ test("a parameter picked in a slot is drawn: its line is on the canvas where its
   assert.match(await tooltip.textContent(), /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d.*Weight On Bit: 500\.0/);
 });
 
+// The canvas's pixels, to compare two drawings of the same data.
+const pixels = (n) =>
+  canvas(n).evaluate((c) => Array.from(c.getContext("2d").getImageData(0, 0, c.width, c.height).data));
+
+test("live records drawn on their own give the picture a complete redraw gives", async () => {
+  // Weight on bit swinging across the axis every 30 s, so each record adds a long segment.
+  const from = Date.now() + 25 * MIN;
+  const times = spread(from, 24, 30_000);
+  for (const [i, t] of times.entries()) await publishAt([t], { weight_on_bit: i % 2 ? 1700 : 300 + i * 20 });
+  await waitFor(
+    async () => Number(await panel(1).getAttribute("data-drawn-until")) === times.at(-1),
+    "the last record on Chart One's canvas",
+    20000,
+  );
+  assert.equal(await panel(1).getAttribute("data-last-draw"), "append");
+  const appended = await pixels(1);
+
+  // A scroll of one pixel and back draws the same band again, completely.
+  const scroller = panel(1).locator(".chart-scroll");
+  const top = await scroller.evaluate((e) => e.scrollTop);
+  await scroller.evaluate((e, y) => (e.scrollTop = y + 1), top);
+  await waitFor(
+    async () => (await panel(1).getAttribute("data-last-draw")) === "complete",
+    "a complete draw",
+  );
+  await scroller.evaluate((e, y) => (e.scrollTop = y), top);
+  await page.waitForTimeout(300);
+  const complete = await pixels(1);
+
+  assert.equal(appended.length, complete.length);
+  let lit = 0;
+  let differ = 0;
+  for (let i = 0; i < complete.length; i += 4) {
+    const green = complete[i + 1] > 60 && complete[i + 1] > complete[i] * 1.5;
+    if (green) lit++;
+    if ([0, 1, 2].some((j) => Math.abs(appended[i + j] - complete[i + j]) > 60)) differ++;
+  }
+  assert.ok(lit > 400, `the swinging line is drawn (${lit} green pixels)`);
+  // Anti-aliasing where a segment was stroked twice may differ; the lines themselves may not.
+  assert.ok(differ < lit * 0.05, `${differ} pixels differ between the two drawings (${lit} green)`);
+});
+
 test("moving the window back fills the panels from the recorded history", async () => {
   // Two hours back, weight on bit 1500: a line at three quarters of the width once the window is there.
   const past = spread(start - 2 * 3_600_000, 40, 30_000);

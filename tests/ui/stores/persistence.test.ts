@@ -245,20 +245,35 @@ describe("stored fields and operations", () => {
   });
 });
 
-describe("saving after the task (the live values)", () => {
+describe("saving a second after the change (the live values)", () => {
   const key = "ostrane-rtm-storage";
   const writes = (spy: { mock: { calls: unknown[][] } }) => spy.mock.calls.filter(([k]) => k === key).length;
 
-  it("saves the changes of one task in one write, with the last values, in the next task", async () => {
-    const live = createLiveValuesStore();
-    flushWrites();
-    const spy = vi.spyOn(Storage.prototype, "setItem");
-    live.getState().addNewPlotData({ hook_load: 1 });
-    live.getState().addNewPlotData({ hook_load: 2 });
-    live.getState().setCurrentUnit("Metric");
-    expect(writes(spy)).toBe(0);
-    await vi.waitFor(() => expect(writes(spy)).toBe(1));
-    expect(stored(key).state).toMatchObject({ hook_load: 2, current_unit: "Metric" });
+  it("saves the changes of a second in one write, with the last values", () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      const live = createLiveValuesStore();
+      flushWrites();
+      const spy = vi.spyOn(Storage.prototype, "setItem");
+      // Ten records in the second, and a change of unit among them.
+      for (let i = 1; i <= 10; i++) {
+        live.getState().addNewPlotData({ hook_load: i });
+        if (i === 5) live.getState().setCurrentUnit("Metric");
+        vi.advanceTimersByTime(90);
+      }
+      expect(writes(spy)).toBe(0);
+      vi.advanceTimersByTime(100);
+      expect(writes(spy)).toBe(1);
+      expect(stored(key).state).toMatchObject({ hook_load: 10, current_unit: "Metric" });
+      // The next change starts the next second.
+      live.getState().addNewPlotData({ hook_load: 11 });
+      vi.advanceTimersByTime(999);
+      expect(writes(spy)).toBe(1);
+      vi.advanceTimersByTime(1);
+      expect(writes(spy)).toBe(2);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("saves what is pending when the page is hidden or goes away", () => {

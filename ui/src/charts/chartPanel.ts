@@ -165,7 +165,7 @@ export class ChartPanel {
         lineWidth: Number(config.line_width) || 1.5,
       },
       () => ({ markers: this.markers, comments: this.comments, lines: this.lines }),
-      (band) => this.noteDrawn(band),
+      (band, appended) => this.noteDrawn(band, appended),
     );
     this.plot.setSize(width, this.viewHeight);
     this.rebuild();
@@ -189,8 +189,9 @@ export class ChartPanel {
     this.element.dataset.windowMax = String(this.window.max);
   }
 
-  private noteDrawn(band: { min: number; max: number }): void {
+  private noteDrawn(band: { min: number; max: number }, appended: boolean): void {
     if (!this.element) return;
+    this.element.dataset.lastDraw = appended ? "append" : "complete";
     const last = this.columns.lastTime;
     if (last >= band.min && last <= band.max) this.element.dataset.drawnUntil = String(last);
     this.element.dataset.drawnRows = String(this.columns.length);
@@ -319,8 +320,11 @@ export class ChartPanel {
     // A point outside the band that the view shows changes nothing on screen until the view moves.
     const band = this.band();
     const inView = (t: number) => t >= band.min && t <= band.max;
-    if (inView(time) || (Number.isFinite(previous) && inView(previous))) this.scheduleDraw();
-    else this.scheduleDataOnly();
+    if (inView(time) || (Number.isFinite(previous) && inView(previous))) {
+      // A row at the end is drawn on its own; one that went in between older rows needs the whole band.
+      if (time >= previous) this.plot?.appendRows(this.columns.columns(), this.columns.length - 1);
+      else this.scheduleDraw();
+    } else this.scheduleDataOnly();
     return true;
   }
 

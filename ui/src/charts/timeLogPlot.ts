@@ -116,12 +116,17 @@ export class TimeLogPlot {
   private data: Float64Array[] = [new Float64Array(0)];
   private band = { min: 0, max: 1 };
   private size = { width: 300, height: 850 };
+  // Rows on the canvas as of the last complete draw or append; live rows past them can be drawn on their own.
+  private drawnRows = -1;
+  // uPlot's view of the data lags this.data after appends: a complete draw must give it the rows first.
+  private dataBehind = false;
 
   constructor(
     private readonly host: HTMLElement,
     private style: PlotStyle,
     private readonly extras: () => PlotExtras,
-    private readonly drawn: (band: { min: number; max: number }) => void = () => {},
+    // After each draw: the band drawn, and whether only appended rows were drawn.
+    private readonly drawn: (band: { min: number; max: number }, appended: boolean) => void = () => {},
   ) {}
 
   get instance(): uPlot | null {
@@ -143,12 +148,38 @@ export class TimeLogPlot {
   /** New data for the same series, drawn at once. */
   setData(data: Float64Array[]): void {
     this.data = data;
+    this.dataBehind = false;
     this.u?.setData(data as uPlot.AlignedData);
+  }
+
+  /**
+   * The same columns with live rows added after row `from`: only the new segments are drawn over what the
+   * canvas shows (a live record at 10 a second would otherwise redraw the whole band ten times a second for
+   * a line that grows by a fraction of a pixel), then the marks, labels and comments over them again. A
+   * complete draw instead when the canvas is not the one the rows before `from` were drawn on.
+   */
+  appendRows(data: Float64Array[], from: number): void {
+    this.data = data;
+    const u = this.u;
+    if (!u) return;
+    if (from !== this.drawnRows || data.length !== u.data.length || from <= 0) {
+      this.setData(data);
+      return;
+    }
+    // uPlot keeps the rows for its cursor; its visible row range is only worked out again by a complete
+    // draw, which catchUp() prepares.
+    u.setData(data as uPlot.AlignedData, false);
+    this.dataBehind = true;
+    const span = this.drawSegments(u, from);
+    this.drawnRows = data[0].length;
+    if (span.y1 > span.y0) this.drawOverlay(u, span);
+    else this.drawn({ min: u.scales.x.min ?? 0, max: u.scales.x.max ?? 1 }, true);
   }
 
   /** The time band that the view shows. */
   setBand(min: number, max: number): void {
     this.band = { min, max };
+    this.catchUp();
     this.u?.setScale("x", { min, max });
   }
 
@@ -156,12 +187,21 @@ export class TimeLogPlot {
     if (width <= 0 || height <= 0) return;
     if (width === this.size.width && height === this.size.height && this.u) return;
     this.size = { width, height };
+    this.catchUp();
     if (this.u) this.u.setSize({ width, height });
     else this.build();
   }
 
   redraw(): void {
-    this.u?.redraw(false, false);
+    if (this.dataBehind) this.catchUp();
+    else this.u?.redraw(false, false);
+  }
+
+  // Hands uPlot the rows appended since it last drew (a complete draw follows in its microtask).
+  private catchUp(): void {
+    if (!this.dataBehind) return;
+    this.dataBehind = false;
+    this.u?.setData(this.data as uPlot.AlignedData);
   }
 
   /** The canvas pixel row of a time, in CSS pixels from the top of the view. */
@@ -180,6 +220,8 @@ export class TimeLogPlot {
 
   private build(): void {
     this.u?.destroy();
+    this.dataBehind = false;
+    this.drawnRows = -1;
     const { lineWidth } = this.style;
     const scales: uPlot.Scales = {
       // Earliest time at the top: the time scale is vertical and runs downwards.
@@ -213,7 +255,12 @@ export class TimeLogPlot {
       ],
       hooks: {
         drawClear: [(u) => this.drawBackground(u)],
-        draw: [(u) => this.drawOverlay(u)],
+        draw: [
+          (u) => {
+            this.drawnRows = u.data[0].length;
+            this.drawOverlay(u);
+          },
+        ],
       },
     };
     // The scale's band is set before the first draw.
@@ -277,8 +324,85 @@ export class TimeLogPlot {
     ctx.stroke();
   }
 
+  // The segments of rows `from` onwards of every series, as the complete draw's path draws them (bandPath):
+  // from the row before, skipping points within 2 device pixels of the last one drawn except the newest.
+  private drawSegments(u: uPlot, from: number): { y0: number; y1: number } {
+    const ctx = u.ctx;
+    const { left, top, width, height } = u.bbox;
+    const xs = this.data[0];
+    const sx = u.scales.x;
+    // The canvas rows the new segments touched.
+    let y0 = Number.POSITIVE_INFINITY;
+    let y1 = Number.NEGATIVE_INFINITY;
+    if (sx.min == null || sx.max == null) return { y0, y1 };
+    const t0 = u.valToPos(sx.min, "x", true);
+    const kt = (u.valToPos(sx.max, "x", true) - t0) / (sx.max - sx.min);
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(left, top, width, height);
+    ctx.clip();
+    ctx.lineJoin = "round";
+    ctx.lineCap = "butt";
+    for (let si = 1; si < u.series.length; si++) {
+      const series = u.series[si];
+      const ys = this.data[si];
+      const key = series.scale as string;
+      const sy = u.scales[key];
+      if (!ys || sy.min == null || sy.max == null || series.show === false) continue;
+      const v0 = u.valToPos(sy.min, key, true);
+      const kv = sy.max === sy.min ? 0 : (u.valToPos(sy.max, key, true) - v0) / (sy.max - sy.min);
+      // The line goes on from the last value before the new rows.
+      let i = from - 1;
+      while (i >= 0 && ys[i] !== ys[i]) i--;
+      const path = new Path2D();
+      let lastT = 0;
+      let lastV = 0;
+      let started = false;
+      if (i >= 0) {
+        lastT = t0 + (xs[i] - sx.min) * kt;
+        lastV = v0 + (ys[i] - sy.min) * kv;
+        path.moveTo(lastV, lastT);
+        started = true;
+      }
+      let first = lastT;
+      let drawn = false;
+      for (let row = from; row < xs.length; row++) {
+        const y = ys[row];
+        if (y !== y) continue;
+        const t = t0 + (xs[row] - sx.min) * kt;
+        const v = v0 + (y - sy.min) * kv;
+        if (!started) {
+          path.moveTo(v, t);
+          started = true;
+          first = t;
+        } else {
+          const near = Math.abs(t - lastT) < MIN_SEGMENT_PX && Math.abs(v - lastV) < MIN_SEGMENT_PX;
+          if (near && row < xs.length - 1) continue;
+          path.lineTo(v, t);
+          drawn = true;
+        }
+        lastT = t;
+        lastV = v;
+      }
+      if (!drawn) continue;
+      const lineWidth = Math.round((series.width ?? 1) * uPlot.pxRatio * 1000) / 1000;
+      y0 = Math.min(y0, first - lineWidth - 1, lastT - lineWidth - 1);
+      y1 = Math.max(y1, first + lineWidth + 1, lastT + lineWidth + 1);
+      const offset = (lineWidth % 2) / 2;
+      ctx.strokeStyle = String(series.stroke instanceof Function ? series.stroke(u, si) : series.stroke);
+      ctx.lineWidth = lineWidth;
+      ctx.translate(offset, offset);
+      ctx.stroke(path);
+      ctx.translate(-offset, -offset);
+    }
+    ctx.restore();
+    return { y0, y1 };
+  }
+
   // Tick marks, time labels, depth markers, comment labels and the diff lines, over the series.
-  private drawOverlay(u: uPlot): void {
+  // `span`: after an append, only the rows of the canvas that the new segments touched (device pixels); the
+  // marks there are drawn over them again and nothing else is touched.
+  private drawOverlay(u: uPlot, span: { y0: number; y1: number } | null = null): void {
     const ctx = u.ctx;
     const px = uPlot.pxRatio;
     const { left, top, width, height } = u.bbox;
@@ -286,7 +410,13 @@ export class TimeLogPlot {
     const max = u.scales.x.max ?? 1;
     const { theme, panel } = this.style;
     const extras = this.extras();
+    const hit = (y0: number, y1: number) => span === null || (y1 >= span.y0 && y0 <= span.y1);
     ctx.save();
+    if (span !== null) {
+      ctx.beginPath();
+      ctx.rect(0, span.y0, ctx.canvas.width, span.y1 - span.y0);
+      ctx.clip();
+    }
     // Red ticks on the time axis at the left edge.
     const majors = ticksBetween(min, max, TEN_MINUTES);
     ctx.strokeStyle = "red";
@@ -294,6 +424,7 @@ export class TimeLogPlot {
     ctx.beginPath();
     for (const t of majors) {
       const y = Math.round(u.valToPos(t, "x", true));
+      if (!hit(y - 2 * px, y + 2 * px)) continue;
       ctx.moveTo(left, y);
       ctx.lineTo(left + 10 * px, y);
     }
@@ -309,6 +440,7 @@ export class TimeLogPlot {
       for (const t of majors) {
         const lines = tickLabel(t);
         const y = u.valToPos(t, "x", true) - 3 * px;
+        if (!hit(y - lines.length * 11 * px - 2 * px, y + 2 * px)) continue;
         // A backing of the plot's colour keeps the grid lines out of the small text; it stops short of the
         // tick's own line and mark.
         const blockTop = y - (lines.length - 1) * 11 * px - 10 * px;
@@ -335,7 +467,7 @@ export class TimeLogPlot {
       for (const m of sorted) {
         const y = u.valToPos(m.x, "x", true) + 12 * px;
         if (Math.abs(y - lastY) < 15 * px || y < top || y > top + height) continue;
-        ctx.fillText(depthMarkerText(m.y), left + width - 2 * px, y);
+        if (hit(y - 8 * px, y + 8 * px)) ctx.fillText(depthMarkerText(m.y), left + width - 2 * px, y);
         lastY = y;
       }
     }
@@ -345,6 +477,13 @@ export class TimeLogPlot {
       const lines = commentLines(c.text);
       if (lines.length === 0) continue;
       const size = c.fontSize * px;
+      if (
+        !hit(
+          u.valToPos(c.time, "x", true),
+          u.valToPos(c.time, "x", true) + lines.length * size * 1.2 + 8 * px,
+        )
+      )
+        continue;
       const pad = 3 * px;
       ctx.font = `bold ${size}px sans-serif`;
       ctx.textAlign = "left";
@@ -365,6 +504,7 @@ export class TimeLogPlot {
     // Diff lines: red, long dash and dot, the time written 150 px to the right.
     for (const line of extras.lines) {
       const y = Math.round(u.valToPos(line.time, "x", true)) + 0.5;
+      if (!hit(y - 20 * px, y + 2 * px)) continue;
       ctx.strokeStyle = "red";
       ctx.lineWidth = 1 * px;
       ctx.setLineDash([8 * px, 3 * px, 1 * px, 3 * px]);
@@ -381,6 +521,6 @@ export class TimeLogPlot {
       ctx.fillText(line.label, left + 150 * px, y - 2 * px);
     }
     ctx.restore();
-    this.drawn({ min, max });
+    this.drawn({ min, max }, span !== null);
   }
 }

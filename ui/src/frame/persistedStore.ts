@@ -26,9 +26,9 @@ export interface PersistedStoreOptions<D extends object, S extends Record<string
   /** the store has a `hasHydrated` field that turns true once the stored state has been read */
   hydratedFlag?: boolean;
   /**
-   * Save in the task after the change instead of at once, the changes of one task in one write: for a store that
-   * changes with every live record, so saving never comes between a record and its drawing. Saved at the latest
-   * when the page is hidden or unloads.
+   * Save a second after the change instead of at once, the changes of that second in one write: for a store
+   * that changes with every live record, so saving never comes between a record and its drawing and ten records
+   * a second cost one write. Saved at the latest when the page is hidden or unloads.
    */
   writeBehind?: boolean;
   /** further operations of the store */
@@ -67,27 +67,27 @@ export function convertLike(template: unknown, value: unknown): unknown {
 const FOREIGN_VERSION = -1;
 
 // One message task per page runs every pending write.
+const WRITE_BEHIND_MS = 1000;
 const pendingWrites = new Map<string, () => void>();
-let writeTask: MessagePort | null = null;
-/** Saves every write still waiting for its task (page end; tests that read the storage at once). */
+let writeTimer: ReturnType<typeof setTimeout> | undefined;
+let listening = false;
+/** Saves every write still waiting (page end; tests that read the storage at once). */
 export function flushWrites(): void {
+  clearTimeout(writeTimer);
+  writeTimer = undefined;
   const writes = [...pendingWrites.values()];
   pendingWrites.clear();
   for (const write of writes) write();
 }
 function writeLater(key: string, write: () => void): void {
-  const first = pendingWrites.size === 0;
   pendingWrites.set(key, write);
-  if (!first) return;
-  if (!writeTask) {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = flushWrites;
-    writeTask = channel.port2;
+  if (!listening) {
+    listening = true;
     window.addEventListener("pagehide", flushWrites);
     window.addEventListener("beforeunload", flushWrites);
     document.addEventListener("visibilitychange", flushWrites);
   }
-  writeTask.postMessage(null);
+  writeTimer ??= setTimeout(flushWrites, WRITE_BEHIND_MS);
 }
 
 function localStorageFor(
