@@ -134,13 +134,41 @@ export async function connectBridge(run, { label, token = run.token, role } = {}
     socket.once("open", ok);
     socket.once("error", fail);
   });
-  return {
+  let nextId = 100;
+  const bridge = {
     socket,
     frames,
     send: (frame) => socket.send(JSON.stringify(frame)),
     next: (predicate, what, timeoutMs) => waitFor(() => frames.find(predicate), what, timeoutMs),
+    call: (frame) => {
+      const request = { v: 2, id: nextId++, ...frame };
+      bridge.send(request);
+      return bridge.next((f) => f.id === request.id, `the reply to ${JSON.stringify(frame)}`);
+    },
     close: () => socket.close(),
   };
+  return bridge;
+}
+
+// The program with its desktop page in Chromium and a bridge connection as the splash screen's page, from
+// which the tests ask for windows. `close()` ends all of it, also after a start that failed half way.
+export async function startDesktop() {
+  const desktop = {
+    close: async () => {
+      desktop.bridge?.close();
+      await desktop.browser?.close();
+      await desktop.run?.stop();
+    },
+  };
+  try {
+    desktop.run = await startFarnook();
+    Object.assign(desktop, await openDesktop(desktop.run));
+    desktop.bridge = await connectBridge(desktop.run, { label: "splashscreen" });
+    return desktop;
+  } catch (error) {
+    await desktop.close();
+    throw error;
+  }
 }
 
 // The HTTP status of a WebSocket handshake that the server refuses, or "open" when it accepts.
