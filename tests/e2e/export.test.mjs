@@ -8,13 +8,11 @@ import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { binary, openDesktop, startFarnook, waitFor } from "./farnook.mjs";
-import { RigModel, rigPublisher, startLoopbackFeed, walkToDashboard } from "./live.mjs";
+import { binary, waitFor } from "./farnook.mjs";
+import { RigModel, startLiveDashboard } from "./live.mjs";
 
 const SHOTS = process.env.FARNOOK_SHOTS; // a folder for screenshots, when looking at the screens
-let feed;
-let run;
-let browser;
+let live;
 let page;
 let rig;
 let dashboard;
@@ -24,7 +22,7 @@ const WELL = "6752f0c4a1b2c3d4e5f60718";
 const first = Date.now();
 
 function exportCli(args) {
-  return spawnSync(binary, ["export", "--profile", run.profile, ...args], { encoding: "utf8" });
+  return spawnSync(binary, ["export", "--profile", live.run.profile, ...args], { encoding: "utf8" });
 }
 
 function csvRows(file) {
@@ -33,16 +31,12 @@ function csvRows(file) {
 
 before(async () => {
   out = mkdtempSync(join(tmpdir(), "farnook-export-e2e-"));
-  feed = await startLoopbackFeed();
-  run = await startFarnook({ args: ["--feed-config", feed.settings] });
-  ({ browser, page } = await openDesktop(run));
-  await page.setViewportSize({ width: 1920, height: 1080 });
-  rig = await rigPublisher(feed, "E2EEXPORT");
-  dashboard = await walkToDashboard(page, {
-    email: "geologist@example.com",
+  live = await startLiveDashboard({
     tx: "E2EEXPORT",
-    network: "Pelmar",
+    email: "geologist@example.com",
+    viewport: { width: 1920, height: 1080 },
   });
+  ({ page, rig, dashboard } = live);
   // Records until the program has recorded some: seen by an export of the running program's profile.
   let sent = 0;
   await waitFor(
@@ -77,10 +71,7 @@ before(async () => {
 });
 
 after(async () => {
-  await rig?.close();
-  await browser?.close();
-  await run?.stop();
-  await feed?.close();
+  await live?.close();
   if (out) rmSync(out, { recursive: true, force: true });
 });
 

@@ -114,16 +114,17 @@ export async function launchChromium() {
 }
 
 // Opens the desktop page of a running program in a fresh Chromium; close the returned browser when done.
-export async function openDesktop(run) {
+// `initScript` runs in every page of it (every window's frame too) before the page's own scripts.
+export async function openDesktop(run, { viewport = { width: 1400, height: 900 }, initScript } = {}) {
   const browser = await launchChromium();
-  const page = await browser.newPage({
-    viewport: { width: 1400, height: 900 },
-  });
+  const page = await browser.newPage({ viewport });
+  if (initScript) await page.addInitScript(initScript);
   await page.goto(run.desktopUrl);
   return { browser, page };
 }
 
-// A bridge connection as the page of `label` would open it. Collects the frames it receives.
+// A bridge connection as the page of `label` would open it. Collects the frames it receives. `call(frame)`
+// sends a request with the next id of this connection (or the frame's own `id`) and resolves with its reply.
 export async function connectBridge(run, { label, token = run.token, role } = {}) {
   const query = new URLSearchParams({ label: label ?? "", token });
   if (role) query.set("role", role);
