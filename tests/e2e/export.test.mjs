@@ -21,7 +21,16 @@ const model = new RigModel({ seed: 5 });
 const WELL = "6752f0c4a1b2c3d4e5f60718";
 const first = Date.now();
 
-function exportCli(args) {
+// `farnook export` of the running program's profile: the test's well, from a minute before the first record to
+// a minute from now.
+function exportWell({ format, params, output }) {
+  const range = [
+    "--from",
+    new Date(first - 60000).toISOString(),
+    "--to",
+    new Date(Date.now() + 60000).toISOString(),
+  ];
+  const args = ["--well", WELL, ...range, "--format", format, "--params", params, "--output", output];
   return spawnSync(binary, ["export", "--profile", live.run.profile, ...args], { encoding: "utf8" });
 }
 
@@ -48,20 +57,7 @@ before(async () => {
         timestamp: new Date().toISOString(),
       });
       sent += 1;
-      const r = exportCli([
-        "--well",
-        WELL,
-        "--from",
-        new Date(first - 60000).toISOString(),
-        "--to",
-        new Date(Date.now() + 60000).toISOString(),
-        "--format",
-        "csv",
-        "--params",
-        "hook-load",
-        "--output",
-        join(out, "probe.csv"),
-      ]);
+      const r = exportWell({ format: "csv", params: "hook-load", output: join(out, "probe.csv") });
       return r.status === 0 && csvRows(join(out, "probe.csv")).length >= 4;
     },
     "records recorded by the running program",
@@ -77,20 +73,7 @@ after(async () => {
 
 test("the command line exports from the profile of a running, recording program", () => {
   const file = join(out, "cli.las");
-  const r = exportCli([
-    "--well",
-    WELL,
-    "--from",
-    new Date(first - 60000).toISOString(),
-    "--to",
-    new Date(Date.now() + 60000).toISOString(),
-    "--format",
-    "las",
-    "--params",
-    "hook-load,hole-depth",
-    "--output",
-    file,
-  ]);
+  const r = exportWell({ format: "las", params: "hook-load,hole-depth", output: file });
   assert.equal(r.status, 0, r.stderr);
   const text = readFileSync(file, "utf8");
   assert.match(text, /^ UWI\.\s+6752f0c4a1b2c3d4e5f60718\s+:UNIQUE WELL ID$/m);
