@@ -4,34 +4,21 @@
 // chromatograph's analysis of a record.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { openDesktop, startFarnook, waitFor } from "./farnook.mjs";
-import { RigModel, rigPublisher, startLoopbackFeed, walkToDashboard } from "./live.mjs";
+import { waitFor } from "./farnook.mjs";
+import { RigModel, startLiveDashboard } from "./live.mjs";
 
-const EMAIL = "mudlogger@example.com";
-const TX = "E2EALARM";
-
-let feed;
-let run;
-let browser;
+let live;
 let page;
 let rig;
 let dashboard;
 const model = new RigModel({ seed: 5 });
 
 before(async () => {
-  feed = await startLoopbackFeed();
-  run = await startFarnook({ args: ["--feed-config", feed.settings] });
-  ({ browser, page } = await openDesktop(run));
-  rig = await rigPublisher(feed, TX);
-  dashboard = await walkToDashboard(page, { email: EMAIL, tx: TX, network: "Pelmar" });
+  live = await startLiveDashboard({ tx: "E2EALARM", email: "mudlogger@example.com" });
+  ({ page, rig, dashboard } = live);
 });
 
-after(async () => {
-  await rig?.close();
-  await browser?.close();
-  await run?.stop();
-  await feed?.close();
-});
+after(() => live?.close());
 
 // Publishes records from the model with `fields` over them, one a second, until `check` holds.
 async function publishUntil(fields, check, what) {

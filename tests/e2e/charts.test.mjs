@@ -2,15 +2,12 @@
 // rig does. What the panels draw is read from their canvases' pixels, not from the DOM.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { connectBridge, openDesktop, startFarnook, waitFor } from "./farnook.mjs";
-import { RigModel, recordFrom, rigPublisher, startLoopbackFeed, walkToDashboard } from "./live.mjs";
+import { connectBridge, waitFor } from "./farnook.mjs";
+import { RigModel, recordFrom, startLiveDashboard } from "./live.mjs";
 
-const TX = "E2ECHART";
 const MIN = 60_000;
 
-let feed;
-let run;
-let browser;
+let live;
 let page;
 let rig;
 let dashboard;
@@ -19,21 +16,18 @@ const model = new RigModel({ seed: 11 });
 const start = Date.now();
 
 before(async () => {
-  feed = await startLoopbackFeed();
-  run = await startFarnook({ args: ["--feed-config", feed.settings] });
-  ({ browser, page } = await openDesktop(run));
-  await page.setViewportSize({ width: 1920, height: 1080 });
-  rig = await rigPublisher(feed, TX);
-  dashboard = await walkToDashboard(page, { email: "geo@example.com", tx: TX, network: "Pelmar" });
-  gotoWindow = await connectBridge(run, { label: "goto" });
+  live = await startLiveDashboard({
+    tx: "E2ECHART",
+    email: "geo@example.com",
+    viewport: { width: 1920, height: 1080 },
+  });
+  ({ page, rig, dashboard } = live);
+  gotoWindow = await connectBridge(live.run, { label: "goto" });
 });
 
 after(async () => {
   gotoWindow?.close();
-  await rig?.close();
-  await browser?.close();
-  await run?.stop();
-  await feed?.close();
+  await live?.close();
 });
 
 const panel = (n) => dashboard.locator(`#chart-${["one", "two", "three"][n - 1]}`);

@@ -4,41 +4,33 @@
 // notice, and the Receive Network menu restarting the feed.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { openDesktop, startFarnook, waitFor } from "./farnook.mjs";
-import { RigModel, rigPublisher, startLoopbackFeed, walkToDashboard } from "./live.mjs";
+import { waitFor } from "./farnook.mjs";
+import { RigModel, startLiveDashboard } from "./live.mjs";
 
 const EMAIL = "driller@example.com";
 const TX = "E2EDASH";
 const NOTICE =
   "Oops! It seems you're no longer connected to the Korvane Logger! Please contact the mudlogging team.";
 
-let feed;
-let run;
-let browser;
+let live;
 let page;
 let rig;
 let dashboard;
 const model = new RigModel({ seed: 3 });
 
 before(async () => {
-  feed = await startLoopbackFeed();
-  run = await startFarnook({ args: ["--feed-config", feed.settings] });
-  ({ browser, page } = await openDesktop(run));
-  rig = await rigPublisher(feed, TX);
+  // The walk to the dashboard is the first test's.
+  live = await startLiveDashboard({ tx: TX, email: EMAIL, network: "Pelmar", walk: false });
+  ({ page, rig } = live);
 });
 
-after(async () => {
-  await rig?.close();
-  await browser?.close();
-  await run?.stop();
-  await feed?.close();
-});
+after(() => live?.close());
 
 const text = async (locator) =>
   (await locator.count()) ? (await locator.first().textContent()).trim() : null;
 const readout = (name) => dashboard.locator(`[data-readout="${name}"]`);
 const connection = () => dashboard.locator('[data-status="connection"]');
-const farnookClients = () => feed.clients.filter((c) => c.id.startsWith(EMAIL));
+const farnookClients = () => live.feed.clients.filter((c) => c.id.startsWith(EMAIL));
 
 // Waits until every readout shows its text.
 async function readoutsShow(expected, what) {
@@ -69,7 +61,7 @@ async function publishUntilShown(record, expected, what) {
 }
 
 test("welcome → dashboard: the feed connects over the chosen network and the badge says Connected", async () => {
-  dashboard = await walkToDashboard(page, { email: EMAIL, tx: TX, network: "Pelmar" });
+  dashboard = await live.walk();
   await waitFor(async () => (await text(connection())) === "Connected", "the Connected badge", 30000);
   assert.equal(await connection().getAttribute("title"), "Connected to the Korvane Transmit Cloud");
   assert.equal(await dashboard.locator('[data-status="top-bar"]').getAttribute("data-connected"), "true");

@@ -1,30 +1,18 @@
 // The desktop page follows the program's window records: one frame per open window, kept across changes.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { connectBridge, openDesktop, startFarnook, waitFor } from "./farnook.mjs";
+import { startDesktop, waitFor } from "./farnook.mjs";
 
+let desktop;
 let run;
-let browser;
 let page;
-let bridge;
-let nextId = 100;
 before(async () => {
-  run = await startFarnook();
-  ({ browser, page } = await openDesktop(run));
-  bridge = await connectBridge(run, { label: "splashscreen" });
+  desktop = await startDesktop();
+  ({ run, page } = desktop);
 });
-after(async () => {
-  bridge?.close();
-  await browser?.close();
-  await run?.stop();
-});
+after(() => desktop?.close());
 
-async function call(frame) {
-  const id = nextId++;
-  bridge.send({ v: 2, id, ...frame });
-  const reply = await bridge.next((f) => f.id === id, `the reply to ${JSON.stringify(frame)}`);
-  return reply;
-}
+const call = (frame) => desktop.bridge.call(frame);
 
 const box = (label) => page.locator(`.farnook-frame[data-label="${label}"]`);
 const iframe = (label) => page.locator(`iframe#window-${label}`);
@@ -38,11 +26,8 @@ const style = (label) =>
 test("window operations change the frame without reloading its page", async () => {
   const label = "e2e-probe";
   const options = { title: "Probe", width: 420, height: 260, center: true };
-  assert.deepEqual(await call({ op: "window.create", label, options }), {
-    v: 2,
-    id: nextId - 1,
-    ok: null,
-  });
+  // The reply carries the request's id.
+  assert.deepEqual(await call({ id: 1, op: "window.create", label, options }), { v: 2, id: 1, ok: null });
   await waitFor(() => iframe(label).isVisible(), "the probe frame");
   assert.equal(await iframe(label).getAttribute("name"), `window-${label}`);
   assert.match(

@@ -1,31 +1,20 @@
 // The desktop page's decorations, as a user meets them: title bar buttons, raise on click, the strip of open
 // windows, dialogs above every window, and an old tab after the program was started again.
 import assert from "node:assert/strict";
-import { createServer } from "node:net";
 import { after, before, test } from "node:test";
-import { connectBridge, openDesktop, startFarnook, waitFor } from "./farnook.mjs";
+import { connectBridge, freePort, startDesktop, startFarnook, waitFor } from "./farnook.mjs";
 
+let desktop;
 let run;
 let browser;
 let page;
-let bridge;
-let nextId = 100;
 before(async () => {
-  run = await startFarnook();
-  ({ browser, page } = await openDesktop(run));
-  bridge = await connectBridge(run, { label: "splashscreen" });
+  desktop = await startDesktop();
+  ({ run, browser, page } = desktop);
 });
-after(async () => {
-  bridge?.close();
-  await browser?.close();
-  await run?.stop();
-});
+after(() => desktop?.close());
 
-async function call(frame) {
-  const id = nextId++;
-  bridge.send({ v: 2, id, ...frame });
-  return bridge.next((f) => f.id === id, `the reply to ${JSON.stringify(frame)}`);
-}
+const call = (frame) => desktop.bridge.call(frame);
 
 async function open(label, options) {
   assert.equal((await call({ op: "window.create", label, options })).ok, null);
@@ -161,17 +150,6 @@ test("a dialog stands above every window, always-on-top ones too, and shows whil
   for (const label of ["welcome", "e2e-cover"]) await call({ op: "window.op", label, action: "close" });
 });
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
 test("after a restart an old tab says so instead of retrying against the new run", async () => {
   const port = await freePort();
   const first = await startFarnook({ port });
@@ -206,18 +184,12 @@ test('"Exit Farnook" ends the program with every window it has open', async () =
   const own = await startFarnook();
   try {
     const dashboard = await connectBridge(own, { label: "dashboard" });
-    let id = 1;
-    const ask = async (frame) => {
-      const sent = id++;
-      dashboard.send({ v: 2, id: sent, ...frame });
-      return dashboard.next((f) => f.id === sent, JSON.stringify(frame));
-    };
     for (const label of ["dashboard", "customabout", "goto", "highlights"])
       assert.equal(
-        (await ask({ op: "window.create", label, options: { visible: label !== "goto" } })).ok,
+        (await dashboard.call({ op: "window.create", label, options: { visible: label !== "goto" } })).ok,
         null,
       );
-    dashboard.send({ v: 2, id: id++, op: "command", name: "exit_program", args: {} });
+    dashboard.send({ v: 2, id: 1, op: "command", name: "exit_program", args: {} });
     assert.deepEqual(await own.exit, { code: 0, signal: null });
   } finally {
     await own.stop();

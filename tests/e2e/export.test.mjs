@@ -8,13 +8,11 @@ import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { binary, openDesktop, startFarnook, waitFor } from "./farnook.mjs";
-import { RigModel, rigPublisher, startLoopbackFeed, walkToDashboard } from "./live.mjs";
+import { binary, waitFor } from "./farnook.mjs";
+import { RigModel, startLiveDashboard } from "./live.mjs";
 
 const SHOTS = process.env.FARNOOK_SHOTS; // a folder for screenshots, when looking at the screens
-let feed;
-let run;
-let browser;
+let live;
 let page;
 let rig;
 let dashboard;
@@ -23,8 +21,17 @@ const model = new RigModel({ seed: 5 });
 const WELL = "6752f0c4a1b2c3d4e5f60718";
 const first = Date.now();
 
-function exportCli(args) {
-  return spawnSync(binary, ["export", "--profile", run.profile, ...args], { encoding: "utf8" });
+// `farnook export` of the running program's profile: the test's well, from a minute before the first record to
+// a minute from now.
+function exportWell({ format, params, output }) {
+  const range = [
+    "--from",
+    new Date(first - 60000).toISOString(),
+    "--to",
+    new Date(Date.now() + 60000).toISOString(),
+  ];
+  const args = ["--well", WELL, ...range, "--format", format, "--params", params, "--output", output];
+  return spawnSync(binary, ["export", "--profile", live.run.profile, ...args], { encoding: "utf8" });
 }
 
 function csvRows(file) {
@@ -33,16 +40,12 @@ function csvRows(file) {
 
 before(async () => {
   out = mkdtempSync(join(tmpdir(), "farnook-export-e2e-"));
-  feed = await startLoopbackFeed();
-  run = await startFarnook({ args: ["--feed-config", feed.settings] });
-  ({ browser, page } = await openDesktop(run));
-  await page.setViewportSize({ width: 1920, height: 1080 });
-  rig = await rigPublisher(feed, "E2EEXPORT");
-  dashboard = await walkToDashboard(page, {
-    email: "geologist@example.com",
+  live = await startLiveDashboard({
     tx: "E2EEXPORT",
-    network: "Pelmar",
+    email: "geologist@example.com",
+    viewport: { width: 1920, height: 1080 },
   });
+  ({ page, rig, dashboard } = live);
   // Records until the program has recorded some: seen by an export of the running program's profile.
   let sent = 0;
   await waitFor(
@@ -54,20 +57,7 @@ before(async () => {
         timestamp: new Date().toISOString(),
       });
       sent += 1;
-      const r = exportCli([
-        "--well",
-        WELL,
-        "--from",
-        new Date(first - 60000).toISOString(),
-        "--to",
-        new Date(Date.now() + 60000).toISOString(),
-        "--format",
-        "csv",
-        "--params",
-        "hook-load",
-        "--output",
-        join(out, "probe.csv"),
-      ]);
+      const r = exportWell({ format: "csv", params: "hook-load", output: join(out, "probe.csv") });
       return r.status === 0 && csvRows(join(out, "probe.csv")).length >= 4;
     },
     "records recorded by the running program",
@@ -77,29 +67,13 @@ before(async () => {
 });
 
 after(async () => {
-  await rig?.close();
-  await browser?.close();
-  await run?.stop();
-  await feed?.close();
+  await live?.close();
   if (out) rmSync(out, { recursive: true, force: true });
 });
 
 test("the command line exports from the profile of a running, recording program", () => {
   const file = join(out, "cli.las");
-  const r = exportCli([
-    "--well",
-    WELL,
-    "--from",
-    new Date(first - 60000).toISOString(),
-    "--to",
-    new Date(Date.now() + 60000).toISOString(),
-    "--format",
-    "las",
-    "--params",
-    "hook-load,hole-depth",
-    "--output",
-    file,
-  ]);
+  const r = exportWell({ format: "las", params: "hook-load,hole-depth", output: file });
   assert.equal(r.status, 0, r.stderr);
   const text = readFileSync(file, "utf8");
   assert.match(text, /^ UWI\.\s+6752f0c4a1b2c3d4e5f60718\s+:UNIQUE WELL ID$/m);

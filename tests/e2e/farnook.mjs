@@ -114,16 +114,17 @@ export async function launchChromium() {
 }
 
 // Opens the desktop page of a running program in a fresh Chromium; close the returned browser when done.
-export async function openDesktop(run) {
+// `initScript` runs in every page of it (every window's frame too) before the page's own scripts.
+export async function openDesktop(run, { viewport = { width: 1400, height: 900 }, initScript } = {}) {
   const browser = await launchChromium();
-  const page = await browser.newPage({
-    viewport: { width: 1400, height: 900 },
-  });
+  const page = await browser.newPage({ viewport });
+  if (initScript) await page.addInitScript(initScript);
   await page.goto(run.desktopUrl);
   return { browser, page };
 }
 
-// A bridge connection as the page of `label` would open it. Collects the frames it receives.
+// A bridge connection as the page of `label` would open it. Collects the frames it receives. `call(frame)`
+// sends a request with the next id of this connection (or the frame's own `id`) and resolves with its reply.
 export async function connectBridge(run, { label, token = run.token, role } = {}) {
   const query = new URLSearchParams({ label: label ?? "", token });
   if (role) query.set("role", role);
@@ -134,13 +135,41 @@ export async function connectBridge(run, { label, token = run.token, role } = {}
     socket.once("open", ok);
     socket.once("error", fail);
   });
-  return {
+  let nextId = 100;
+  const bridge = {
     socket,
     frames,
     send: (frame) => socket.send(JSON.stringify(frame)),
     next: (predicate, what, timeoutMs) => waitFor(() => frames.find(predicate), what, timeoutMs),
+    call: (frame) => {
+      const request = { v: 2, id: nextId++, ...frame };
+      bridge.send(request);
+      return bridge.next((f) => f.id === request.id, `the reply to ${JSON.stringify(frame)}`);
+    },
     close: () => socket.close(),
   };
+  return bridge;
+}
+
+// The program with its desktop page in Chromium and a bridge connection as the splash screen's page, from
+// which the tests ask for windows. `close()` ends all of it, also after a start that failed half way.
+export async function startDesktop() {
+  const desktop = {
+    close: async () => {
+      desktop.bridge?.close();
+      await desktop.browser?.close();
+      await desktop.run?.stop();
+    },
+  };
+  try {
+    desktop.run = await startFarnook();
+    Object.assign(desktop, await openDesktop(desktop.run));
+    desktop.bridge = await connectBridge(desktop.run, { label: "splashscreen" });
+    return desktop;
+  } catch (error) {
+    await desktop.close();
+    throw error;
+  }
 }
 
 // The HTTP status of a WebSocket handshake that the server refuses, or "open" when it accepts.

@@ -4,17 +4,14 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { launchChromium, startFarnook, waitFor } from "./farnook.mjs";
-import { RigModel, recordFrom, rigPublisher, startLoopbackFeed, toolsDir, walkToDashboard } from "./live.mjs";
+import { waitFor } from "./farnook.mjs";
+import { RigModel, recordFrom, startLiveDashboard, toolsDir } from "./live.mjs";
 
 const { commentMessage } = await import(join(toolsDir, "rig-simulator/messages.mjs"));
 
-const TX = "E2EGOTO";
 const model = new RigModel({ seed: 11 });
 
-let feed;
-let run;
-let browser;
+let live;
 let page;
 let rig;
 let dashboard;
@@ -49,24 +46,19 @@ const heardInDashboard = (action) =>
   );
 
 before(async () => {
-  feed = await startLoopbackFeed();
-  run = await startFarnook({ args: ["--feed-config", feed.settings] });
-  browser = await launchChromium();
-  page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  await page.addInitScript(recordBusDeliveries);
-  await page.goto(run.desktopUrl);
-  rig = await rigPublisher(feed, TX);
-  dashboard = await walkToDashboard(page, { email: "geologist@example.com", tx: TX, network: "Pelmar" });
+  live = await startLiveDashboard({
+    tx: "E2EGOTO",
+    email: "geologist@example.com",
+    initScript: recordBusDeliveries,
+  });
+  ({ page, rig, dashboard } = live);
   // Records keep coming, as at a rig; the first ones give the dashboard its well id.
   liveRecords = setInterval(() => void rig.well(recordFrom(model)), 500);
 });
 
 after(async () => {
   clearInterval(liveRecords);
-  await rig?.close();
-  await browser?.close();
-  await run?.stop();
-  await feed?.close();
+  await live?.close();
 });
 
 const windowFrame = (label) => page.frameLocator(`#window-${label}`);

@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
-import { waitFor } from "./farnook.mjs";
+import { freePort, freshProfile, openDesktop, startFarnook, waitFor } from "./farnook.mjs";
 
 export const toolsDir = fileURLToPath(new URL("../../tools/", import.meta.url));
 const mqtt = createRequire(join(toolsDir, "package.json"))("mqtt");
@@ -129,7 +129,8 @@ const count = (page, label) => page.locator(`iframe#window-${label}`).count();
 
 // From the program's start to its dashboard in the browser backend, as a user clicks: playback choice,
 // the welcome screen's network and account, "Monitor Live Rig Activities". Returns the dashboard's frame.
-export async function walkToDashboard(page, { email, tx, network }) {
+// Without an email the welcome screen's saved configuration is kept as it is.
+export async function walkToDashboard(page, { email, tx, network } = {}) {
   await waitFor(() => count(page, "playbackavailable"), "the playback window", 30000);
   await page
     .frameLocator("#window-playbackavailable")
@@ -137,16 +138,70 @@ export async function walkToDashboard(page, { email, tx, network }) {
     .click();
   await waitFor(() => count(page, "welcome"), "the welcome window");
   const welcome = page.frameLocator("#window-welcome");
-  await welcome.getByRole("button", { name: "Edit Config" }).click();
-  // Without a network the welcome screen's list is never touched (the realtime-service path).
-  if (network) await welcome.locator("#tx_network").selectOption(network);
-  await welcome.getByLabel("Email Address*").fill(email);
-  await welcome.getByLabel("Rig Transmission ID*").fill(tx);
-  await welcome.getByRole("button", { name: "Save Configuration" }).click();
+  if (email !== undefined) {
+    await welcome.getByRole("button", { name: "Edit Config" }).click();
+    // Without a network the welcome screen's list is never touched (the realtime-service path).
+    if (network) await welcome.locator("#tx_network").selectOption(network);
+    await welcome.getByLabel("Email Address*").fill(email);
+    await welcome.getByLabel("Rig Transmission ID*").fill(tx);
+    await welcome.getByRole("button", { name: "Save Configuration" }).click();
+  }
   await welcome.getByRole("button", { name: "Monitor Live Rig Activities" }).click();
   await waitFor(() => count(page, "dashboard"), "the dashboard window");
   await waitFor(async () => (await count(page, "welcome")) === 0, "the welcome window to close");
   return page.frameLocator("#window-dashboard");
+}
+
+// One live set-up for a test file: the loopback feed, the program reading it (`--feed-config`, then `args`),
+// its desktop page in Chromium (`viewport`, `initScript` as for openDesktop), a rig publishing as `tx`, and
+// the walk to the dashboard as `email` on `network`. With `walk: false` the test walks itself, by
+// `live.walk()` (the same account) or `live.walk({})` (the saved configuration). With `restartable` the
+// program keeps its port and profile, so that `live.restart()` starts it again where the pages find their
+// local storage, and the same page opens the new run. `live.run` and `live.dashboard` follow a restart and a
+// walk. `close()` ends all of it, also after a start that failed half way.
+export async function startLiveDashboard({
+  tx,
+  email,
+  network = "Pelmar",
+  args = [],
+  viewport,
+  initScript,
+  walk = true,
+  restartable = false,
+}) {
+  const program = { args: [...args] };
+  const live = {
+    dashboard: null,
+    close: async () => {
+      await live.rig?.close();
+      await live.browser?.close();
+      await live.run?.stop();
+      await live.feed?.close();
+      if (program.profile) rmSync(program.profile, { recursive: true, force: true });
+    },
+  };
+  try {
+    live.feed = await startLoopbackFeed();
+    program.args.unshift("--feed-config", live.feed.settings);
+    if (restartable)
+      Object.assign(program, { profile: freshProfile(), port: await freePort(), keepProfile: true });
+    live.run = await startFarnook(program);
+    Object.assign(live, await openDesktop(live.run, { viewport, initScript }));
+    live.rig = await rigPublisher(live.feed, tx);
+    live.walk = async (account = { email, tx, network }) =>
+      (live.dashboard = await walkToDashboard(live.page, account));
+    live.restart = async () => {
+      if (!restartable) throw new Error("startLiveDashboard({ restartable: true }) restarts");
+      await live.run.stop();
+      live.run = await startFarnook(program);
+      await live.page.goto(live.run.desktopUrl);
+    };
+    if (walk) await live.walk();
+    return live;
+  } catch (error) {
+    await live.close();
+    throw error;
+  }
 }
 
 // A realistic well record from the simulator's model, with `fields` put over it.

@@ -3,26 +3,15 @@
 // show cards 11 and 12, watch values follow the rig, restart the program and find the choices kept.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { freePort, freshProfile, launchChromium, startFarnook, waitFor } from "./farnook.mjs";
-import { RigModel, recordFrom, rigPublisher, startLoopbackFeed, walkToDashboard } from "./live.mjs";
+import { waitFor } from "./farnook.mjs";
+import { RigModel, recordFrom, startLiveDashboard } from "./live.mjs";
 
-const TX = "E2ECARDS";
 const model = new RigModel({ seed: 11 });
-const profile = freshProfile();
 
-let feed;
-let port;
-let run;
-let browser;
-let page;
+let live;
 let rig;
 let dashboard;
 let publishing;
-
-async function start() {
-  run = await startFarnook({ profile, port, keepProfile: true, args: ["--feed-config", feed.settings] });
-  await page.goto(run.desktopUrl);
-}
 
 // The rig publishes two records a second for as long as the test runs; `extra` rides on every record.
 let extra = {};
@@ -32,24 +21,22 @@ function keepPublishing() {
 }
 
 before(async () => {
-  feed = await startLoopbackFeed();
-  port = await freePort();
-  browser = await launchChromium();
-  // One browser context across the restart: local storage belongs to it and to the page's origin.
-  page = await (await browser.newContext({ viewport: { width: 1600, height: 1000 } })).newPage();
-  await start();
-  rig = await rigPublisher(feed, TX);
+  // One page, so one browser context, across the restart: local storage belongs to it and to the page's
+  // origin, which the restart keeps with the port. The walk to the dashboard is the first test's.
+  live = await startLiveDashboard({
+    tx: "E2ECARDS",
+    email: "driller@example.com",
+    viewport: { width: 1600, height: 1000 },
+    walk: false,
+    restartable: true,
+  });
+  ({ rig } = live);
   keepPublishing();
 });
 
 after(async () => {
   clearInterval(publishing);
-  await rig?.close();
-  await browser?.close();
-  await run?.stop();
-  await feed?.close();
-  const { rmSync } = await import("node:fs");
-  rmSync(profile, { recursive: true, force: true });
+  await live?.close();
 });
 
 const card = (name) => dashboard.locator(`[data-card="${name}"]`);
@@ -70,7 +57,7 @@ async function valueBecomes(name, expected, what) {
 }
 
 test("a card's parameter and colour, and cards 11 and 12, follow the user and the rig", async () => {
-  dashboard = await walkToDashboard(page, { email: "driller@example.com", tx: TX, network: "Pelmar" });
+  dashboard = await live.walk();
   await dashboard.getByRole("button", { name: "Edit", exact: true }).click();
   await dashboard.getByRole("menuitem", { name: "Show Side Parameter Panel" }).click();
 
@@ -109,20 +96,9 @@ test("a card's parameter and colour, and cards 11 and 12, follow the user and th
 });
 
 test("after a restart the choices are kept and the values still follow the rig", async () => {
-  await run.stop();
-  await start();
-  await waitFor(() => page.locator("iframe#window-playbackavailable").count(), "the playback window", 30000);
-  await page
-    .frameLocator("#window-playbackavailable")
-    .getByRole("button", { name: "Save & Continue" })
-    .click();
-  await waitFor(() => page.locator("iframe#window-welcome").count(), "the welcome window");
-  await page
-    .frameLocator("#window-welcome")
-    .getByRole("button", { name: "Monitor Live Rig Activities" })
-    .click();
-  await waitFor(() => page.locator("iframe#window-dashboard").count(), "the dashboard window");
-  dashboard = page.frameLocator("#window-dashboard");
+  await live.restart();
+  // The welcome screen has the account saved before the restart.
+  dashboard = await live.walk({});
 
   extra = { hook_load: 150.5, top_drive_torque_force: 21.5 };
   await valueBecomes("card 3", 21.5, "card 3 to show the top drive torque force again");

@@ -17,262 +17,180 @@ export interface MenuGroup {
   dividerAfter?: boolean;
 }
 
-const numbered = (count: number, key: (n: number) => string, caption: (n: number) => string) =>
-  Array.from({ length: count }, (_, i) => ({ key: key(i + 1), caption: caption(i + 1) }));
+// A menu entry: its key alone where the caption is the key's words capitalised ("pit_3_volume" → "Pit 3
+// Volume"), else [key, caption].
+type Entry = string | readonly [key: string, caption: string];
 
-const CONNECTION_TIMES: MenuChoice[] = [
-  { key: "connection_time", caption: "Connection Time" },
-  { key: "average_connection_time", caption: "Average Connection Time" },
-  { key: "maximum_connection_time", caption: "Maximum Connection Time" },
-];
+const words = (key: string) =>
+  key
+    .split("_")
+    .map((word) => word[0].toUpperCase() + word.slice(1))
+    .join(" ");
 
-const TORQUE: MenuChoice[] = [
-  { key: "torque_force_rotary_table", caption: "Torque Force Rotary Table" },
-  { key: "torque_force_top_drive", caption: "Torque Force Top Drive" },
-];
+const choices = (entries: readonly Entry[]): MenuChoice[] =>
+  entries.map((e) => (typeof e === "string" ? { key: e, caption: words(e) } : { key: e[0], caption: e[1] }));
 
-const DEPTH: MenuGroup = {
-  title: "Depth",
-  entries: [
-    { key: "hole_depth", caption: "Hole Depth" },
-    { key: "bit_depth", caption: "Bit Depth" },
-    { key: "vertical_depth", caption: "Vertical Depth (TVD)" },
-    { key: "lag_depth", caption: "Lag/Sample Depth" },
-  ],
-};
+const group = (title: string | null, entries: readonly Entry[]): MenuGroup => ({
+  title,
+  entries: choices(entries),
+});
 
-const TIME: MenuGroup = {
-  title: "Time",
-  entries: [
-    { key: "in_slips_time", caption: "In-Slips Time" },
-    { key: "on_bottom_time", caption: "On Bottom Time" },
-    { key: "drilled_time", caption: "Drilled Time" },
-    { key: "off_bottom_time", caption: "Off Bottom Time" },
-    { key: "lag_time", caption: "Lag/Sample Time" },
-    ...CONNECTION_TIMES,
-  ],
-};
+/** `key(1)` to `key(count)`. */
+const series = (count: number, key: (n: number) => string) =>
+  Array.from({ length: count }, (_, i) => key(i + 1));
+
+const CONNECTION_TIMES: Entry[] = ["connection_time", "average_connection_time", "maximum_connection_time"];
+
+const TORQUE: Entry[] = ["torque_force_rotary_table", "torque_force_top_drive"];
+
+const DEPTH = group("Depth", [
+  "hole_depth",
+  "bit_depth",
+  ["vertical_depth", "Vertical Depth (TVD)"],
+  ["lag_depth", "Lag/Sample Depth"],
+]);
+
+const TIME = group("Time", [
+  ["in_slips_time", "In-Slips Time"],
+  "on_bottom_time",
+  "drilled_time",
+  "off_bottom_time",
+  ["lag_time", "Lag/Sample Time"],
+  ...CONNECTION_TIMES,
+]);
 
 // The groups after "Time", the same in both menus.
 const COMMON_GROUPS: MenuGroup[] = [
+  group("RPM", [
+    ["bit_rpm", "Bit RPM"],
+    ["rotary_rpm", "Rotary RPM (Rotary Speed)"],
+    ["rpm_top_drive", "RPM Top Drive"],
+  ]),
+  group("Pit Volumes", [
+    ["active_pit_volume", "Active Pit Volume."],
+    ["total_pit_deviation", "Total Pit Dev."],
+    ["total_pit_volume", "Total Pit Vol."],
+    ...series(20, (n) => `pit_${n}_volume`),
+    "trip_tank_1_volume",
+    "trip_tank_2_volume",
+  ]),
+  group(
+    "Pit Temperatures",
+    series(20, (n) => `pit_${n}_temperature`),
+  ),
+  group(
+    "Pit Densities",
+    series(20, (n) => `pit_${n}_density`),
+  ),
+  group("Pump Rates", [...series(4, (n) => `pump_${n}_rate`), ["total_spm_annulus", "Total SPM Ann."]]),
+  group("Pump Strokes", [
+    ...series(4, (n) => `pump_${n}_strokes`),
+    "total_strokes_annulus",
+    "total_strokes_riser",
+  ]),
+  group("Temperature", [
+    ["mud_temperature_out_sensor_1", "Mud Temperature Out (Sensor 1)"],
+    ["mud_temperature_out_sensor_2", "Mud Temperature Out (Sensor 2)"],
+    "mud_temperature_in",
+  ]),
+  group("Pressure", [
+    "casing_pressure",
+    "pump_pressure",
+    "standpipe_pressure",
+    "choke_line_pressure",
+    "kill_line_pressure",
+    "cement_line_pressure",
+  ]),
+  group("ROP", [
+    ["average_rop", "Average ROP"],
+    ["instant_rop", "Instant ROP"],
+  ]),
+  group("Mud Density", ["mud_density_in", "mud_density_out"]),
+  group("Flow In", ["flow_in_annulus", "flow_in_riser"]),
+  group("Bottoms Up", ["bottoms_up_volume", "bottoms_up_time", "bottoms_up_strokes"]),
+  group("Riser", ["riser_volume", "riser_minutes", "riser_strokes"]),
+  group("Surface To Bit", ["surface_to_bit_volume", "surface_to_bit_time", "surface_to_bit_strokes"]),
+  group("Gases", [
+    ["methane_1", "C1 - Methane"],
+    ["ethane_1", "C2 - Ethane"],
+    ["propane_1", "C3 - Propane"],
+    ["iso_butane_1", "IC4 - IsoButane"],
+    ["normal_butane_1", "NC4 - NormalButane"],
+    ["iso_pentane_1", "IC5 - IsoPentane"],
+    ["normal_pentane_1", "NC5 - NormalPentane"],
+  ]),
   {
-    title: "RPM",
-    entries: [
-      { key: "bit_rpm", caption: "Bit RPM" },
-      { key: "rotary_rpm", caption: "Rotary RPM (Rotary Speed)" },
-      { key: "rpm_top_drive", caption: "RPM Top Drive" },
-    ],
-  },
-  {
-    title: "Pit Volumes",
-    entries: [
-      { key: "active_pit_volume", caption: "Active Pit Volume." },
-      { key: "total_pit_deviation", caption: "Total Pit Dev." },
-      { key: "total_pit_volume", caption: "Total Pit Vol." },
-      ...numbered(
-        20,
-        (n) => `pit_${n}_volume`,
-        (n) => `Pit ${n} Volume`,
-      ),
-      { key: "trip_tank_1_volume", caption: "Trip Tank 1 Volume" },
-      { key: "trip_tank_2_volume", caption: "Trip Tank 2 Volume" },
-    ],
-  },
-  {
-    title: "Pit Temperatures",
-    entries: numbered(
-      20,
-      (n) => `pit_${n}_temperature`,
-      (n) => `Pit ${n} Temperature`,
-    ),
-  },
-  {
-    title: "Pit Densities",
-    entries: numbered(
-      20,
-      (n) => `pit_${n}_density`,
-      (n) => `Pit ${n} Density`,
-    ),
-  },
-  {
-    title: "Pump Rates",
-    entries: [
-      ...numbered(
-        4,
-        (n) => `pump_${n}_rate`,
-        (n) => `Pump ${n} Rate`,
-      ),
-      { key: "total_spm_annulus", caption: "Total SPM Ann." },
-    ],
-  },
-  {
-    title: "Pump Strokes",
-    entries: [
-      ...numbered(
-        4,
-        (n) => `pump_${n}_strokes`,
-        (n) => `Pump ${n} Strokes`,
-      ),
-      { key: "total_strokes_annulus", caption: "Total Strokes Annulus" },
-      { key: "total_strokes_riser", caption: "Total Strokes Riser" },
-    ],
-  },
-  {
-    title: "Temperature",
-    entries: [
-      { key: "mud_temperature_out_sensor_1", caption: "Mud Temperature Out (Sensor 1)" },
-      { key: "mud_temperature_out_sensor_2", caption: "Mud Temperature Out (Sensor 2)" },
-      { key: "mud_temperature_in", caption: "Mud Temperature In" },
-    ],
-  },
-  {
-    title: "Pressure",
-    entries: [
-      { key: "casing_pressure", caption: "Casing Pressure" },
-      { key: "pump_pressure", caption: "Pump Pressure" },
-      { key: "standpipe_pressure", caption: "Standpipe Pressure" },
-      { key: "choke_line_pressure", caption: "Choke Line Pressure" },
-      { key: "kill_line_pressure", caption: "Kill Line Pressure" },
-      { key: "cement_line_pressure", caption: "Cement Line Pressure" },
-    ],
-  },
-  {
-    title: "ROP",
-    entries: [
-      { key: "average_rop", caption: "Average ROP" },
-      { key: "instant_rop", caption: "Instant ROP" },
-    ],
-  },
-  {
-    title: "Mud Density",
-    entries: [
-      { key: "mud_density_in", caption: "Mud Density In" },
-      { key: "mud_density_out", caption: "Mud Density Out" },
-    ],
-  },
-  {
-    title: "Flow In",
-    entries: [
-      { key: "flow_in_annulus", caption: "Flow In Annulus" },
-      { key: "flow_in_riser", caption: "Flow In Riser" },
-    ],
-  },
-  {
-    title: "Bottoms Up",
-    entries: [
-      { key: "bottoms_up_volume", caption: "Bottoms Up Volume" },
-      { key: "bottoms_up_time", caption: "Bottoms Up Time" },
-      { key: "bottoms_up_strokes", caption: "Bottoms Up Strokes" },
-    ],
-  },
-  {
-    title: "Riser",
-    entries: [
-      { key: "riser_volume", caption: "Riser Volume" },
-      { key: "riser_minutes", caption: "Riser Minutes" },
-      { key: "riser_strokes", caption: "Riser Strokes" },
-    ],
-  },
-  {
-    title: "Surface To Bit",
-    entries: [
-      { key: "surface_to_bit_volume", caption: "Surface To Bit Volume" },
-      { key: "surface_to_bit_time", caption: "Surface To Bit Time" },
-      { key: "surface_to_bit_strokes", caption: "Surface To Bit Strokes" },
-    ],
-  },
-  {
-    title: "Gases",
-    entries: [
-      { key: "methane_1", caption: "C1 - Methane" },
-      { key: "ethane_1", caption: "C2 - Ethane" },
-      { key: "propane_1", caption: "C3 - Propane" },
-      { key: "iso_butane_1", caption: "IC4 - IsoButane" },
-      { key: "normal_butane_1", caption: "NC4 - NormalButane" },
-      { key: "iso_pentane_1", caption: "IC5 - IsoPentane" },
-      { key: "normal_pentane_1", caption: "NC5 - NormalPentane" },
-    ],
-  },
-  {
-    title: null,
+    ...group(null, [
+      "hook_load",
+      "block_position",
+      "return_flow",
+      ["d_exponent", "D-Exponent"],
+      "weight_on_bit",
+      ["gain_loss", "Mud Gain/Loss"],
+      ["total_gain_loss", "Total Mud Gain/Loss"],
+    ]),
     dividerAfter: true,
-    entries: [
-      { key: "hook_load", caption: "Hook Load" },
-      { key: "block_position", caption: "Block Position" },
-      { key: "return_flow", caption: "Return Flow" },
-      { key: "d_exponent", caption: "D-Exponent" },
-      { key: "weight_on_bit", caption: "Weight On Bit" },
-      { key: "gain_loss", caption: "Mud Gain/Loss" },
-      { key: "total_gain_loss", caption: "Total Mud Gain/Loss" },
-    ],
   },
 ];
 
-const MORE_BEFORE_CONNECTIONS: MenuChoice[] = [
-  { key: "plastic_viscosity", caption: "Plastic Viscosity" },
-  { key: "ecd_at_bit", caption: "ECD @ Bit" },
-  { key: "pdc_bit", caption: "PDC Bit" },
-  { key: "ecd_at_casing_shoe", caption: "ECD @ Casing Shoe" },
-  { key: "bit_impact_force", caption: "Bit Impact Force" },
-  { key: "velocity_at_collars", caption: "Velocity @ Collars" },
-  { key: "critical_velocity", caption: "Critical Velocity" },
-  { key: "yield_point", caption: "Yield Point" },
-  { key: "gas_attenuation", caption: "Gas Attenuation" },
-  { key: "total_bit_revolutions", caption: "Total Bit Revolutions" },
-  { key: "bit_diameter", caption: "Bit Diameter" },
-  { key: "formation_porosity", caption: "Formation Porosity" },
-  { key: "bit_run_distance", caption: "Bit Run Distance" },
-  { key: "pipe_volume", caption: "Pipe Volume" },
-  { key: "pipe_displacement", caption: "Pipe Displacement" },
-  { key: "washout", caption: "Washout" },
-  { key: "casing_shoe_depth", caption: "Casing Shoe Depth" },
-  { key: "string_length", caption: "String Length" },
+const MORE_BEFORE_CONNECTIONS: Entry[] = [
+  "plastic_viscosity",
+  ["ecd_at_bit", "ECD @ Bit"],
+  ["pdc_bit", "PDC Bit"],
+  ["ecd_at_casing_shoe", "ECD @ Casing Shoe"],
+  "bit_impact_force",
+  ["velocity_at_collars", "Velocity @ Collars"],
+  "critical_velocity",
+  "yield_point",
+  "gas_attenuation",
+  "total_bit_revolutions",
+  "bit_diameter",
+  "formation_porosity",
+  "bit_run_distance",
+  "pipe_volume",
+  "pipe_displacement",
+  "washout",
+  "casing_shoe_depth",
+  "string_length",
 ];
 
-const MORE_AFTER_CONNECTIONS: MenuChoice[] = [
-  { key: "run_speed", caption: "Run Speed" },
-  { key: "average_run_speed", caption: "Average Run Speed" },
-  { key: "stands_pulled", caption: "Stands Pulled" },
-  { key: "stands_remaining", caption: "Stands Remaining" },
-  { key: "singles_pulled", caption: "Singles Pulled" },
-  { key: "singles_remaining", caption: "Singles Remaining" },
-  { key: "calculated_displacement", caption: "Calculated Displacement" },
-  { key: "total_calculated_displacement", caption: "Total Calculated Displacement" },
-  { key: "measured_displacement", caption: "Measured Displacement" },
-  { key: "total_measured_displacement", caption: "Total Measurement Displacement" },
-  { key: "gain_loss", caption: "Gain Loss" },
-  { key: "total_gain_loss", caption: "Total Gain Loss" },
-  { key: "swab_surge_at_bit", caption: "Swab Surge at Bit" },
-  { key: "maximum_swab_surge_at_bit", caption: "Maximum Swab Surge at Bit" },
-  { key: "swab_surge_at_casing", caption: "Swab Surge at Casing" },
-  { key: "maximum_swab_surge_at_casing", caption: "Maximum Swab Surge at Casing" },
-  { key: "trip_direction", caption: "Trip Direction" },
-  { key: "trip_subject", caption: "Trip Subject" },
-  { key: "trip_fill_method", caption: "Trip Fill Method" },
-  { key: "returns_destination", caption: "Returns Destination" },
+const MORE_AFTER_CONNECTIONS: Entry[] = [
+  "run_speed",
+  "average_run_speed",
+  "stands_pulled",
+  "stands_remaining",
+  "singles_pulled",
+  "singles_remaining",
+  "calculated_displacement",
+  "total_calculated_displacement",
+  "measured_displacement",
+  ["total_measured_displacement", "Total Measurement Displacement"],
+  "gain_loss",
+  "total_gain_loss",
+  ["swab_surge_at_bit", "Swab Surge at Bit"],
+  ["maximum_swab_surge_at_bit", "Maximum Swab Surge at Bit"],
+  ["swab_surge_at_casing", "Swab Surge at Casing"],
+  ["maximum_swab_surge_at_casing", "Maximum Swab Surge at Casing"],
+  "trip_direction",
+  "trip_subject",
+  "trip_fill_method",
+  "returns_destination",
 ];
 
 /** The menu of a grid card, in order. */
 export const CARD_MENU: readonly MenuGroup[] = [
-  { title: "Torque", entries: TORQUE },
+  group("Torque", TORQUE),
   DEPTH,
   TIME,
   ...COMMON_GROUPS,
-  { title: "More...", entries: [...MORE_BEFORE_CONNECTIONS, ...MORE_AFTER_CONNECTIONS] },
+  group("More...", [...MORE_BEFORE_CONNECTIONS, ...MORE_AFTER_CONNECTIONS]),
 ];
 
 /** The menu of a card changer: no depths and times; two more torques; the connection times under "More...". */
 export const CARD_CHANGER_MENU: readonly MenuGroup[] = [
-  {
-    title: "Torque",
-    entries: [
-      { key: "rotary_torque", caption: "Rotary Torque" },
-      { key: "top_drive_torque", caption: "Top Drive Torque" },
-      ...TORQUE,
-    ],
-  },
+  group("Torque", ["rotary_torque", "top_drive_torque", ...TORQUE]),
   ...COMMON_GROUPS,
-  { title: "More...", entries: [...MORE_BEFORE_CONNECTIONS, ...CONNECTION_TIMES, ...MORE_AFTER_CONNECTIONS] },
+  group("More...", [...MORE_BEFORE_CONNECTIONS, ...CONNECTION_TIMES, ...MORE_AFTER_CONNECTIONS]),
 ];
 
 // Keys a card shows that its menu does not offer (defaults and restored screen configurations).
@@ -329,11 +247,11 @@ const NAN_KEYS: ReadonlySet<string> = new Set([
   "active_pit_volume",
   "total_pit_volume",
   "total_pit_deviation",
-  ...Array.from({ length: 20 }, (_, i) => `pit_${i + 1}_volume`),
+  ...series(20, (n) => `pit_${n}_volume`),
   "trip_tank_1_volume",
   "trip_tank_2_volume",
-  ...Array.from({ length: 4 }, (_, i) => `pump_${i + 1}_rate`),
-  ...Array.from({ length: 4 }, (_, i) => `pump_${i + 1}_strokes`),
+  ...series(4, (n) => `pump_${n}_rate`),
+  ...series(4, (n) => `pump_${n}_strokes`),
   "total_strokes_annulus",
   "total_strokes_riser",
   "return_flow",
@@ -390,7 +308,7 @@ const UNIT_KEYS: Record<string, string> = {
   cement_line_pressure: "pump_pressure",
   // The catalogue has no drilled-time entry; it is read in hours like the other times.
   drilled_time: "on_bottom_time",
-  ...Object.fromEntries(Array.from({ length: 9 }, (_, i) => [`pit_${i + 12}_volume`, "pit_11_volume"])),
+  ...Object.fromEntries(series(9, (n) => `pit_${n + 11}_volume`).map((key) => [key, "pit_11_volume"])),
 };
 
 /** The catalogue entry a card takes its units from. */
