@@ -1,7 +1,7 @@
 // A circular dial drawn in SVG on a 400 × 400 surface scaled to its box: a black face, a black-white-black
 // ring, nine graduations with labels from 0 to the maximum over 270°, and a red needle. The face is drawn once
 // per maximum; a new value only turns the needle, over 250 ms (readouts.css).
-import { memo } from "react";
+import { memo, useLayoutEffect, useRef } from "react";
 import { needleAngle, scaleLabels } from "./gaugeRules";
 
 const SIZE = 400;
@@ -63,7 +63,22 @@ export interface DialProps {
   id: string;
 }
 
+/** Values closer together than a move takes put the needle straight at the newest one. */
+export const NEEDLE_MOVE_MS = 250;
+
 export function Dial({ fraction, max, id }: DialProps) {
+  // At ten records a second every move would be cut short by the next: starting a transition per record
+  // cost the page about as much as all the dials' other work, for a sweep nobody sees. The needle then
+  // steps to each value, as smoothly at that rate; at the usual one a second it turns over 250 ms. Set
+  // before the frame's style is worked out, so it applies to this very change of angle.
+  const needle = useRef<SVGSVGElement>(null);
+  const lastMove = useRef(Number.NEGATIVE_INFINITY);
+  useLayoutEffect(() => {
+    const now = performance.now();
+    if (needle.current)
+      needle.current.style.transition = now - lastMove.current >= NEEDLE_MOVE_MS ? "" : "none";
+    lastMove.current = now;
+  }, [fraction]);
   return (
     <div className="dial" data-fraction={fraction}>
       <svg className="dial-face" viewBox={`0 0 ${SIZE} ${SIZE}`} role="img">
@@ -73,6 +88,7 @@ export function Dial({ fraction, max, id }: DialProps) {
           value repaints nothing and costs the page no work per frame; a value during a move starts from
           where the needle is. */}
       <svg
+        ref={needle}
         className="dial-needle"
         viewBox={`0 0 ${SIZE} ${SIZE}`}
         aria-hidden="true"
