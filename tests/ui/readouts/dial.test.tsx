@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, render } from "@testing-library/react";
+import { act, cleanup, render } from "@testing-library/react";
 import { Dial, NEEDLE_MOVE_MS } from "../../../ui/src/readouts/Dial";
+import { needleAngle } from "../../../ui/src/readouts/gaugeRules";
 
 describe("the dial's needle", () => {
   afterEach(() => {
@@ -8,22 +9,49 @@ describe("the dial's needle", () => {
     vi.useRealTimers();
   });
 
-  it("turns over its move at one value a second, and steps when values come faster than a move", () => {
-    vi.useFakeTimers({ toFake: ["performance"] });
+  function dial() {
+    vi.useFakeTimers({ toFake: ["performance", "setTimeout", "clearTimeout"] });
     const { container, rerender } = render(<Dial fraction={0.1} max={100} id="t" />);
-    const needle = () => container.querySelector(".dial-needle") as SVGSVGElement;
-    const step = (fraction: number, afterMs: number) => {
-      vi.advanceTimersByTime(afterMs);
+    const angle = () =>
+      Number(
+        /rotate\((.+)deg\)/.exec(
+          (container.querySelector(".dial-needle") as SVGSVGElement).style.transform,
+        )?.[1],
+      );
+    const show = (fraction: number, afterMs: number) => {
+      act(() => vi.advanceTimersByTime(afterMs));
       rerender(<Dial fraction={fraction} max={100} id="t" />);
-      return needle().style.transition;
     };
-    // A second apart: the stylesheet's move.
-    expect(step(0.5, 1000)).toBe("");
-    // A tenth of a second apart: straight there.
-    expect(step(0.6, 100)).toBe("none");
-    expect(step(0.7, 100)).toBe("none");
-    // A pause as long as a move: glides again.
-    expect(step(0.2, NEEDLE_MOVE_MS)).toBe("");
-    expect(needle().style.transform).toBe("rotate(189deg)");
+    const wait = (ms: number) => act(() => vi.advanceTimersByTime(ms));
+    return { angle, show, wait };
+  }
+
+  it("starts at its value, then turns to the next one a second later in three steps over its move", () => {
+    const { angle, show, wait } = dial();
+    expect(angle()).toBeCloseTo(needleAngle(0.1));
+    show(0.7, 1000);
+    const [from, to] = [needleAngle(0.1), needleAngle(0.7)];
+    expect(angle()).toBeCloseTo(from + (to - from) / 3);
+    wait(NEEDLE_MOVE_MS / 3);
+    expect(angle()).toBeCloseTo(from + ((to - from) * 2) / 3);
+    wait(NEEDLE_MOVE_MS / 3);
+    expect(angle()).toBeCloseTo(to);
+    wait(NEEDLE_MOVE_MS);
+    expect(angle()).toBeCloseTo(to);
+  });
+
+  it("goes straight to values that come faster than a move, and a move cut short starts where it was drawn", () => {
+    const { angle, show, wait } = dial();
+    show(0.5, 1000);
+    const firstStep = angle();
+    // A tenth of a second later: straight to the newest value; the rest of the old move is dropped.
+    show(0.2, 100);
+    expect(angle()).toBeCloseTo(needleAngle(0.2));
+    wait(NEEDLE_MOVE_MS);
+    expect(angle()).toBeCloseTo(needleAngle(0.2));
+    expect(firstStep).not.toBeCloseTo(needleAngle(0.2));
+    // After a pause as long as a move it glides again, from where it stands.
+    show(0.8, NEEDLE_MOVE_MS);
+    expect(angle()).toBeCloseTo(needleAngle(0.2) + (needleAngle(0.8) - needleAngle(0.2)) / 3);
   });
 });

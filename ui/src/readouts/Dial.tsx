@@ -1,6 +1,6 @@
 // A circular dial drawn in SVG on a 400 × 400 surface scaled to its box: a black face, a black-white-black
 // ring, nine graduations with labels from 0 to the maximum over 270°, and a red needle. The face is drawn once
-// per maximum; a new value only turns the needle, over 250 ms (readouts.css).
+// per maximum; a new value only turns the needle, in three steps over 250 ms.
 import { memo, useLayoutEffect, useRef } from "react";
 import { needleAngle, scaleLabels } from "./gaugeRules";
 
@@ -65,35 +65,51 @@ export interface DialProps {
 
 /** Values closer together than a move takes put the needle straight at the newest one. */
 export const NEEDLE_MOVE_MS = 250;
+/** A move is drawn in this many steps. */
+export const NEEDLE_STEPS = 3;
 
 export function Dial({ fraction, max, id }: DialProps) {
-  // At ten records a second every move would be cut short by the next: starting a transition per record
-  // cost the page about as much as all the dials' other work, for a sweep nobody sees. The needle then
-  // steps to each value, as smoothly at that rate; at the usual one a second it turns over 250 ms. Set
-  // before the frame's style is worked out, so it applies to this very change of angle.
+  // The needle turns in three steps over its move, set here rather than by a CSS transition: a transition
+  // has the compositor draw the whole window on every frame of it, six dials' worth each record, which at one
+  // record a second was most of what a watching screen cost. Values that come faster than a move (ten a
+  // second) put it straight at the newest one; a value during a move starts from the angle drawn last.
   const needle = useRef<SVGSVGElement>(null);
+  const drawn = useRef<number | null>(null);
   const lastMove = useRef(Number.NEGATIVE_INFINITY);
   useLayoutEffect(() => {
+    const element = needle.current;
+    if (!element) return undefined;
+    const draw = (angle: number) => {
+      element.style.transform = `rotate(${angle}deg)`;
+      drawn.current = angle;
+    };
+    const target = needleAngle(fraction);
     const now = performance.now();
-    if (needle.current)
-      needle.current.style.transition = now - lastMove.current >= NEEDLE_MOVE_MS ? "" : "none";
+    const from = drawn.current;
+    const glide = from !== null && now - lastMove.current >= NEEDLE_MOVE_MS;
     lastMove.current = now;
+    if (!glide) {
+      draw(target);
+      return undefined;
+    }
+    const timers: ReturnType<typeof setTimeout>[] = [];
+    draw(from + (target - from) / NEEDLE_STEPS);
+    for (let k = 2; k <= NEEDLE_STEPS; k++)
+      timers.push(
+        setTimeout(
+          () => draw(from + ((target - from) * k) / NEEDLE_STEPS),
+          ((k - 1) * NEEDLE_MOVE_MS) / NEEDLE_STEPS,
+        ),
+      );
+    return () => timers.forEach(clearTimeout);
   }, [fraction]);
   return (
     <div className="dial" data-fraction={fraction}>
       <svg className="dial-face" viewBox={`0 0 ${SIZE} ${SIZE}`} role="img">
         <DialFace max={max} gradientId={`dial-ring-${id}`} />
       </svg>
-      {/* The needle is a layer of its own, turned by a CSS transition: the compositor moves it, so a new
-          value repaints nothing and costs the page no work per frame; a value during a move starts from
-          where the needle is. */}
-      <svg
-        ref={needle}
-        className="dial-needle"
-        viewBox={`0 0 ${SIZE} ${SIZE}`}
-        aria-hidden="true"
-        style={{ transform: `rotate(${needleAngle(fraction)}deg)` }}
-      >
+      {/* The needle is a layer of its own: turning it repaints nothing. */}
+      <svg ref={needle} className="dial-needle" viewBox={`0 0 ${SIZE} ${SIZE}`} aria-hidden="true">
         <polygon points={`${C},${C - 8} ${C + EDGE - 6},${C} ${C},${C + 8}`} fill="red" />
         <circle cx={C} cy={C} r={8} fill="red" />
       </svg>
