@@ -51,8 +51,8 @@ describe("the clock that moves the marks", () => {
       act(() => vi.advanceTimersByTime(STEP_MS));
       seen.add(mark.style.opacity);
     }
-    // Eight steps over one period: several distinct opacities, down to the low one half-way.
-    expect(seen.size).toBeGreaterThanOrEqual(4);
+    // Four steps a period over two periods: full, half-way down, the low one, back up.
+    expect(seen).toEqual(new Set(["1", "0.7", "0.4"]));
     expect(seen).toContain("0.4");
     expect(movingCount()).toBe(1);
     unmount();

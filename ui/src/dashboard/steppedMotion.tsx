@@ -6,7 +6,7 @@
 import { useEffect, useRef, type HTMLAttributes, type RefObject } from "react";
 
 /** How often the marks change. */
-export const STEP_MS = 125;
+export const STEP_MS = 250;
 
 export type MotionKind = "pulse" | "bounce";
 

@@ -3,7 +3,7 @@
 // it, animated while the bit rotates or weight is on the bit.
 import { useRef } from "react";
 import { useLiveStatusStore } from "../liveStatusStore";
-import { useSteppedMotion } from "../steppedMotion";
+import { STEP_MS, useSteppedMotion } from "../steppedMotion";
 import { gaugeFill, toNumber } from "../liveStatus";
 import { useLiveValue } from "./hooks";
 import "./liveStatus.css";
@@ -12,7 +12,7 @@ import "./liveStatus.css";
 function DrillString({ moving }: { moving: boolean }) {
   const segments = [0, 1, 2, 3];
   const ref = useRef<SVGSVGElement>(null);
-  useSteppedMotion(ref, "bounce", 400, moving);
+  useSteppedMotion(ref, "bounce", 2 * STEP_MS, moving);
   return (
     <svg
       ref={ref}
