@@ -4,12 +4,11 @@
 
 #include <boost/json.hpp>
 #include <mutex>
+#include <stdexcept>
 
 #include "bridge/columns.h"
 #include "common/json_text.h"
 #include "common/log.h"
-#include "main/options.h"
-#include "store/recorder.h"
 
 namespace farnook::bridge {
 
@@ -27,8 +26,9 @@ std::string textMember(const json::object& o, const char* key, std::string fallb
     return fallback;
 }
 
-bool notificationsAvailable() {
-    static const bool initialised = notify_init(kProductName);
+// libnotify takes the application's name once, at the first call.
+bool notificationsAvailable(const std::string& productName) {
+    static const bool initialised = notify_init(productName.c_str());
     if (!initialised) return false;
     char *name = nullptr, *vendor = nullptr, *version = nullptr, *specVersion = nullptr;
     bool ok = notify_get_server_info(&name, &vendor, &version, &specVersion);
@@ -39,11 +39,24 @@ bool notificationsAvailable() {
     return ok;
 }
 
+// The `data` member of a bus or worker post; null when the page sent none.
+const json::value& dataMember(const json::object& o) {
+    static const json::value none;
+    const json::value* data = o.if_contains("data");
+    return data ? *data : none;
+}
+
+workers::WorkerId workerMember(const json::object& o) {
+    const auto* w = o.if_contains("worker");
+    return w && w->is_number() ? w->to_number<workers::WorkerId>() : 0;
+}
+
 }  // namespace
 
 Bridge::Bridge(host::Windows& windows, host::HostCommands& commands)
     : windows_(windows), commands_(commands), live_(std::make_shared<Liveness>()) {
     live_->native = &windows_.native();
+    addPageOperations();
 }
 
 Bridge::~Bridge() {
@@ -71,6 +84,20 @@ void Bridge::replyError(const std::string& label, const json::value& id, const s
         label, json::serialize(json::object{{"v", kProtocolVersion}, {"id", id}, {"error", error}}));
 }
 
+void Bridge::Reply::ok(const json::value& result) const { bridge_->reply(label_, id_, result); }
+
+void Bridge::Reply::error(const std::string& text) const { bridge_->replyError(label_, id_, text); }
+
+void Bridge::Reply::refuse(const std::string& text) const {
+    log::warning("bridge", "frame from " + label_ + " refused: " + text);
+    error(text);
+}
+
+void Bridge::addOperation(const std::string& name, Operation operation) {
+    if (!operations_.emplace(name, std::move(operation)).second)
+        throw std::logic_error("bridge operation " + name + " is added twice");
+}
+
 void Bridge::handle(const std::string& label, const std::string& frame) {
     json::value id;
     try {
@@ -83,157 +110,173 @@ void Bridge::handle(const std::string& label, const std::string& frame) {
         }
         const json::object& msg = parsed.get_object();
         if (const auto* v = msg.if_contains("id"); v && (v->is_number() || v->is_string())) id = *v;
-
-        auto refuse = [&](const std::string& error) {
-            log::warning("bridge", "frame from " + label + " refused: " + error);
-            replyError(label, id, error);
-        };
+        const Reply answer(*this, label, id);
 
         const auto* version = msg.if_contains("v");
         if (!version || !version->is_number() || version->to_number<double>() != kProtocolVersion)
-            return refuse("unsupported protocol version (expected " + std::to_string(kProtocolVersion) + ")");
+            return answer.refuse("unsupported protocol version (expected " +
+                                 std::to_string(kProtocolVersion) + ")");
         std::string op = textMember(msg, "op");
-        if (op.empty()) return refuse("frame without op");
-
-        if (op == "command") {
-            std::string name = textMember(msg, "name");
-            if (name.empty()) return refuse("command without name");
-            json::object args;
-            if (const auto* a = msg.if_contains("args"); a && !a->is_null()) {
-                if (!a->is_object()) return refuse("command " + name + " args must be an object");
-                args = a->get_object();
-            }
-            commands_.call(label, name, args, [this, label, id](host::CommandResult result) {
-                if (result.error)
-                    replyError(label, id, *result.error);
-                else
-                    reply(label, id, result.value);
-            });
-        } else if (op == "window.create") {
-            std::string target = textMember(msg, "label");
-            if (target.empty()) return refuse("window.create without label");
-            host::WindowOptions options;
-            if (const auto* o = msg.if_contains("options"); o && o->is_object())
-                options = host::WindowOptions::fromJson(o->get_object());
-            std::string error = windows_.create(target, options);
-            if (error.empty())
-                reply(label, id, nullptr);
-            else
-                refuse(error);
-        } else if (op == "window.op") {
-            std::string target = textMember(msg, "label", label);
-            std::string action = textMember(msg, "action");
-            if (action.empty()) return refuse("window.op without action");
-            json::value value;
-            if (const auto* v = msg.if_contains("value")) value = *v;
-            std::string error = windows_.apply(target, action, value);
-            if (error.empty())
-                reply(label, id, nullptr);
-            else
-                refuse(error);
-        } else if (op == "window.exists") {
-            reply(label, id, windows_.exists(textMember(msg, "label")));
-        } else if (op == "dialog.confirm" || op == "dialog.message") {
-            host::DialogRequest request;
-            request.confirm = op == "dialog.confirm";
-            request.message = textMember(msg, "message");
-            request.title = textMember(msg, "title", kProductName);
-            request.type = textMember(msg, "type", "info");
-            request.okLabel = textMember(msg, "okLabel", request.okLabel);
-            request.cancelLabel = textMember(msg, "cancelLabel", request.cancelLabel);
-            auto answered = std::make_shared<bool>(false);
-            windows_.native().dialog(
-                label, request,
-                [this, label, id, answered, confirm = request.confirm](std::optional<bool> answer) {
-                    if (*answered) return;
-                    *answered = true;
-                    if (!answer)
-                        replyError(label, id, "dialogs are drawn by the page");
-                    else if (confirm)
-                        reply(label, id, *answer);
-                    else
-                        reply(label, id, nullptr);
-                });
-        } else if (op == "dialog.save") {
-            host::SaveDialogRequest request;
-            request.title = textMember(msg, "title", kProductName);
-            request.suggestedName = textMember(msg, "suggestedName");
-            windows_.native().saveDialog(label, request, [this, label, id](std::optional<std::string> path) {
-                if (!path)
-                    replyError(label, id, "dialogs are drawn by the page");
-                else if (path->empty())
-                    reply(label, id, nullptr);
-                else
-                    reply(label, id, json::value(*path));
-            });
-        } else if (op == "notification.permission") {
-            reply(label, id, notificationsAvailable() ? "granted" : "denied");
-        } else if (op == "notification.show") {
-            std::string title = textMember(msg, "title", kProductName);
-            std::string body = textMember(msg, "body");
-            std::string icon = textMember(msg, "icon");
-            bool shown = false;
-            if (notificationsAvailable()) {
-                NotifyNotification* n = notify_notification_new(title.c_str(), body.c_str(),
-                                                                icon.empty() ? nullptr : icon.c_str());
-                GError* error = nullptr;
-                shown = notify_notification_show(n, &error);
-                if (error) {
-                    log::warning("bridge", std::string("notification failed: ") + error->message);
-                    g_error_free(error);
-                }
-                g_object_unref(n);
-            }
-            if (!shown) log::info(label, "notification: " + title + (body.empty() ? "" : ": " + body));
-            reply(label, id, nullptr);
-        } else if (op == "http.request") {
-            std::string url = textMember(msg, "url");
-            if (url.empty()) return refuse("http.request without url");
-            if (!host::httpRequestAllowed(url))
-                return refuse("http.request refused: " + url + " is outside the allowed scope");
-            host::performHttpRequest(msg, [live = live_, label, id, this](host::CommandResult result) {
-                std::lock_guard lock(live->mutex);
-                if (!live->native) return;
-                live->native->post([live, label, id, this, result = std::move(result)] {
-                    if (!live->native) return;
-                    if (result.error)
-                        replyError(label, id, *result.error);
-                    else
-                        reply(label, id, result.value);
-                });
-            });
-        } else if (op == "shell.open") {
-            std::string target = textMember(msg, "target");
-            if (auto error = host::openWithDesktop(target))
-                refuse(*error);
-            else
-                reply(label, id, nullptr);
-        } else if (op == "page.start") {
-            // A reloaded page: what its predecessor in this window left running ends with it.
-            windowClosed(label);
-            reply(label, id, nullptr);
-        } else if (op.starts_with("bus.") || op.starts_with("worker.")) {
-            if (!handleEngineOp(label, op, msg, id)) refuse("unknown op " + op);
-        } else if (op == "store.record") {
-            // Recording runs on the window's recorder thread; the page never waits for it.
-            if (workers_)
-                store::recordFromPage(*workers_, label, msg.contains("record") ? msg.at("record") : nullptr);
-            reply(label, id, nullptr);
-        } else if (op == "log") {
-            log::write(log::parseLevel(textMember(msg, "level")), label.empty() ? "page" : label,
-                       textMember(msg, "message"));
-        } else {
-            refuse("unknown op " + op);
-        }
+        if (op.empty()) return answer.refuse("frame without op");
+        auto operation = operations_.find(op);
+        if (operation == operations_.end()) return answer.refuse("unknown op " + op);
+        operation->second(label, msg, answer);
     } catch (const std::exception& e) {
         log::error("bridge", "frame from " + label + " failed: " + e.what());
         replyError(label, id, std::string("internal error: ") + e.what());
     }
 }
 
+void Bridge::addPageOperations() {
+    addOperation("command", [this](const std::string& label, const json::object& msg, const Reply& answer) {
+        std::string name = textMember(msg, "name");
+        if (name.empty()) return answer.refuse("command without name");
+        json::object args;
+        if (const auto* a = msg.if_contains("args"); a && !a->is_null()) {
+            if (!a->is_object()) return answer.refuse("command " + name + " args must be an object");
+            args = a->get_object();
+        }
+        commands_.call(label, name, args, [answer](host::CommandResult result) {
+            if (result.error)
+                answer.error(*result.error);
+            else
+                answer.ok(result.value);
+        });
+    });
+
+    addOperation("window.create", [this](const std::string&, const json::object& msg, const Reply& answer) {
+        std::string target = textMember(msg, "label");
+        if (target.empty()) return answer.refuse("window.create without label");
+        host::WindowOptions options;
+        if (const auto* o = msg.if_contains("options"); o && o->is_object())
+            options = host::WindowOptions::fromJson(o->get_object());
+        std::string error = windows_.create(target, options);
+        if (error.empty())
+            answer.ok(nullptr);
+        else
+            answer.refuse(error);
+    });
+    addOperation("window.op", [this](const std::string& label, const json::object& msg, const Reply& answer) {
+        std::string target = textMember(msg, "label", label);
+        std::string action = textMember(msg, "action");
+        if (action.empty()) return answer.refuse("window.op without action");
+        json::value value;
+        if (const auto* v = msg.if_contains("value")) value = *v;
+        std::string error = windows_.apply(target, action, value);
+        if (error.empty())
+            answer.ok(nullptr);
+        else
+            answer.refuse(error);
+    });
+    addOperation("window.exists", [this](const std::string&, const json::object& msg, const Reply& answer) {
+        answer.ok(windows_.exists(textMember(msg, "label")));
+    });
+
+    auto dialog = [this](const std::string& label, const json::object& msg, const Reply& answer) {
+        host::DialogRequest request;
+        request.confirm = textMember(msg, "op") == "dialog.confirm";
+        request.message = textMember(msg, "message");
+        request.title = textMember(msg, "title", commands_.options().productName);
+        request.type = textMember(msg, "type", "info");
+        request.okLabel = textMember(msg, "okLabel", request.okLabel);
+        request.cancelLabel = textMember(msg, "cancelLabel", request.cancelLabel);
+        auto answered = std::make_shared<bool>(false);
+        windows_.native().dialog(label, request,
+                                 [answer, answered, confirm = request.confirm](std::optional<bool> choice) {
+                                     if (*answered) return;
+                                     *answered = true;
+                                     if (!choice)
+                                         answer.error("dialogs are drawn by the page");
+                                     else if (confirm)
+                                         answer.ok(*choice);
+                                     else
+                                         answer.ok(nullptr);
+                                 });
+    };
+    addOperation("dialog.confirm", dialog);
+    addOperation("dialog.message", dialog);
+    addOperation("dialog.save",
+                 [this](const std::string& label, const json::object& msg, const Reply& answer) {
+                     host::SaveDialogRequest request;
+                     request.title = textMember(msg, "title", commands_.options().productName);
+                     request.suggestedName = textMember(msg, "suggestedName");
+                     windows_.native().saveDialog(label, request, [answer](std::optional<std::string> path) {
+                         if (!path)
+                             answer.error("dialogs are drawn by the page");
+                         else if (path->empty())
+                             answer.ok(nullptr);
+                         else
+                             answer.ok(json::value(*path));
+                     });
+                 });
+
+    addOperation(
+        "notification.permission", [this](const std::string&, const json::object&, const Reply& answer) {
+            answer.ok(notificationsAvailable(commands_.options().productName) ? "granted" : "denied");
+        });
+    addOperation("notification.show",
+                 [this](const std::string& label, const json::object& msg, const Reply& answer) {
+                     const std::string& productName = commands_.options().productName;
+                     std::string title = textMember(msg, "title", productName);
+                     std::string body = textMember(msg, "body");
+                     std::string icon = textMember(msg, "icon");
+                     bool shown = false;
+                     if (notificationsAvailable(productName)) {
+                         NotifyNotification* n = notify_notification_new(
+                             title.c_str(), body.c_str(), icon.empty() ? nullptr : icon.c_str());
+                         GError* error = nullptr;
+                         shown = notify_notification_show(n, &error);
+                         if (error) {
+                             log::warning("bridge", std::string("notification failed: ") + error->message);
+                             g_error_free(error);
+                         }
+                         g_object_unref(n);
+                     }
+                     if (!shown)
+                         log::info(label, "notification: " + title + (body.empty() ? "" : ": " + body));
+                     answer.ok(nullptr);
+                 });
+
+    addOperation("http.request", [this](const std::string&, const json::object& msg, const Reply& answer) {
+        std::string url = textMember(msg, "url");
+        if (url.empty()) return answer.refuse("http.request without url");
+        if (!host::httpRequestAllowed(url))
+            return answer.refuse("http.request refused: " + url + " is outside the allowed scope");
+        host::performHttpRequest(msg, commands_.options().userAgent(),
+                                 [live = live_, answer](host::CommandResult result) {
+                                     std::lock_guard lock(live->mutex);
+                                     if (!live->native) return;
+                                     live->native->post([live, answer, result = std::move(result)] {
+                                         if (!live->native) return;
+                                         if (result.error)
+                                             answer.error(*result.error);
+                                         else
+                                             answer.ok(result.value);
+                                     });
+                                 });
+    });
+    addOperation("shell.open", [](const std::string&, const json::object& msg, const Reply& answer) {
+        if (auto error = host::openWithDesktop(textMember(msg, "target")))
+            answer.refuse(*error);
+        else
+            answer.ok(nullptr);
+    });
+
+    addOperation("page.start", [this](const std::string& label, const json::object&, const Reply& answer) {
+        // A reloaded page: what its predecessor in this window left running ends with it.
+        windowClosed(label);
+        answer.ok(nullptr);
+    });
+    addOperation("log", [](const std::string& label, const json::object& msg, const Reply&) {
+        log::write(log::parseLevel(textMember(msg, "level")), label.empty() ? "page" : label,
+                   textMember(msg, "message"));
+    });
+}
+
 void Bridge::attachEngine(bus::BusHub& hub, workers::WorkerRuntime& workers) {
     hub_ = &hub;
     workers_ = &workers;
+    addEngineOperations();
 }
 
 void Bridge::sendEvent(const std::string& label, const std::string& name, json::value payload) {
@@ -283,28 +326,13 @@ void Bridge::windowClosed(const std::string& label) {
     if (workers_) workers_->terminateAll(label);
 }
 
-bool Bridge::handleEngineOp(const std::string& label, const std::string& op, const json::object& msg,
-                            const json::value& id) {
-    if (!hub_ || !workers_) return false;
-    auto refuse = [&](const std::string& error) {
-        log::warning("bridge", "frame from " + label + " refused: " + error);
-        replyError(label, id, error);
-    };
-    auto workerId = [&]() -> workers::WorkerId {
-        const auto* w = msg.if_contains("worker");
-        return w && w->is_number() ? w->to_number<workers::WorkerId>() : 0;
-    };
-    const json::value* data = msg.if_contains("data");
-    const json::value nothing;
-
-    if (op == "bus.listen" || op == "bus.unlisten") {
+void Bridge::addEngineOperations() {
+    auto listen = [this](const std::string& label, const json::object& msg, const Reply& answer) {
+        const bool join = textMember(msg, "op") == "bus.listen";
         std::string channel = textMember(msg, "channel");
-        if (channel.empty()) {
-            refuse(op + " without channel");
-            return true;
-        }
+        if (channel.empty()) return answer.refuse(textMember(msg, "op") + " without channel");
         auto key = std::make_pair(label, channel);
-        if (op == "bus.listen") {
+        if (join) {
             if (!listening_.count(key)) {
                 listening_[key] =
                     hub_->join(label, channel, [this, label](const std::string& ch, const json::value& m) {
@@ -317,33 +345,37 @@ bool Bridge::handleEngineOp(const std::string& label, const std::string& op, con
             hub_->leave(it->second);
             listening_.erase(it);
         }
-        reply(label, id, nullptr);
-    } else if (op == "bus.post") {
+        answer.ok(nullptr);
+    };
+    addOperation("bus.listen", listen);
+    addOperation("bus.unlisten", listen);
+    addOperation("bus.post", [this](const std::string& label, const json::object& msg, const Reply& answer) {
         std::string channel = textMember(msg, "channel");
-        if (channel.empty()) {
-            refuse("bus.post without channel");
-            return true;
-        }
-        hub_->postFromPage(label, channel, data ? *data : nothing);
-        reply(label, id, nullptr);
-    } else if (op == "worker.start") {
-        std::string error;
-        auto started = workers_->start(label, textMember(msg, "kind"), error);
-        if (started == 0)
-            refuse(error);
-        else
-            reply(label, id, started);
-    } else if (op == "worker.post") {
-        if (!workers_->post(label, workerId(), data ? *data : nothing))
-            log::warning("bridge", label + " posted to a worker that has ended");
-        reply(label, id, nullptr);
-    } else if (op == "worker.terminate") {
-        workers_->terminate(label, workerId());
-        reply(label, id, nullptr);
-    } else {
-        return false;
-    }
-    return true;
+        if (channel.empty()) return answer.refuse("bus.post without channel");
+        hub_->postFromPage(label, channel, dataMember(msg));
+        answer.ok(nullptr);
+    });
+
+    addOperation("worker.start",
+                 [this](const std::string& label, const json::object& msg, const Reply& answer) {
+                     std::string error;
+                     auto started = workers_->start(label, textMember(msg, "kind"), error);
+                     if (started == 0)
+                         answer.refuse(error);
+                     else
+                         answer.ok(started);
+                 });
+    addOperation("worker.post",
+                 [this](const std::string& label, const json::object& msg, const Reply& answer) {
+                     if (!workers_->post(label, workerMember(msg), dataMember(msg)))
+                         log::warning("bridge", label + " posted to a worker that has ended");
+                     answer.ok(nullptr);
+                 });
+    addOperation("worker.terminate",
+                 [this](const std::string& label, const json::object& msg, const Reply& answer) {
+                     workers_->terminate(label, workerMember(msg));
+                     answer.ok(nullptr);
+                 });
 }
 
 }  // namespace farnook::bridge

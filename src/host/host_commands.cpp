@@ -160,8 +160,8 @@ CommandResult success(boost::json::value v = nullptr) { return CommandResult{std
 
 }  // namespace
 
-HostCommands::HostCommands(Windows& windows, std::filesystem::path feedConfig)
-    : windows_(windows), feedConfig_(std::move(feedConfig)) {}
+HostCommands::HostCommands(Windows& windows, HostOptions options)
+    : windows_(windows), options_(std::move(options)) {}
 
 void HostCommands::call(const std::string& caller, const std::string& name, const boost::json::object& args,
                         std::function<void(CommandResult)> done) {
@@ -223,7 +223,7 @@ void HostCommands::call(const std::string& caller, const std::string& name, cons
         }
     } else if (name == "addon_program" || name == "start_addon") {
         // The add-on's place belongs to the installation (feed.toml), not to the page.
-        auto addon = settings::loadAddonSettings(feedConfig_);
+        auto addon = settings::loadAddonSettings(options_.feedConfig);
         if (!addon.settings) {
             log::warning("host_commands", addon.error);
             result = failure(addon.error);

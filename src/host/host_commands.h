@@ -3,12 +3,12 @@
 // close_partners, execute_external_app, addon_program, start_addon.
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/host_options.h"
 #include "host/windows.h"
 
 namespace farnook::host {
@@ -20,16 +20,17 @@ struct CommandResult {
 
 class HostCommands {
 public:
-    // `feedConfig`: the installation settings file, whose `[addon]` table names the cloud storage add-on.
-    explicit HostCommands(Windows& windows, std::filesystem::path feedConfig = {});
+    explicit HostCommands(Windows& windows, HostOptions options = {});
 
     // Runs command `name` for the page of `caller`; `done` is called exactly once, on the main thread.
     void call(const std::string& caller, const std::string& name, const boost::json::object& args,
               std::function<void(CommandResult)> done);
 
+    const HostOptions& options() const { return options_; }
+
 private:
     Windows& windows_;
-    std::filesystem::path feedConfig_;
+    HostOptions options_;
 };
 
 // Program file and working directory for execute_external_app, under Windows path rules
@@ -55,10 +56,11 @@ bool shellOpenAllowed(const std::string& target);
 
 namespace farnook::host {
 
-// Performs one http.request ({url, method, headers, body}) on a thread of its own; `done` is called once,
-// on that thread, with {status, headers, body} or the error text. https verifies the server against the
-// system's certificates (except for 127.0.0.1).
-void performHttpRequest(const boost::json::object& request, std::function<void(CommandResult)> done);
+// Performs one http.request ({url, method, headers, body}) as `userAgent` on a thread of its own; `done` is
+// called once, on that thread, with {status, headers, body} or the error text. https verifies the server
+// against the system's certificates (except for 127.0.0.1).
+void performHttpRequest(const boost::json::object& request, std::string userAgent,
+                        std::function<void(CommandResult)> done);
 
 // Opens `target` with the desktop's handler (xdg-open), detached. Refused unless shellOpenAllowed.
 std::optional<std::string> openWithDesktop(const std::string& target);

@@ -12,7 +12,6 @@
 
 #include "common/http_client.h"
 #include "host/host_commands.h"
-#include "main/options.h"
 
 namespace farnook::host {
 namespace {
@@ -35,7 +34,7 @@ boost::json::object headersOf(const http::response<http::string_body>& response)
     return headers;
 }
 
-CommandResult perform(const boost::json::object& request) {
+CommandResult perform(const boost::json::object& request, const std::string& userAgent) {
     const auto* url = request.if_contains("url");
     if (!url || !url->is_string()) return {"http.request missing url", nullptr};
     std::string text(url->get_string());
@@ -65,7 +64,7 @@ CommandResult perform(const boost::json::object& request) {
     req.target(target);
     req.version(11);
     req.set(http::field::host, std::string(parsed->encoded_host_and_port()));
-    req.set(http::field::user_agent, std::string(kProductName) + "/" + kVersion);
+    req.set(http::field::user_agent, userAgent);
     if (const auto* h = request.if_contains("headers"); h && h->is_object())
         for (const auto& [name, value] : h->get_object())
             if (value.is_string()) req.set(std::string(name), std::string(value.get_string()));
@@ -98,11 +97,12 @@ CommandResult perform(const boost::json::object& request) {
 
 }  // namespace
 
-void performHttpRequest(const boost::json::object& request, std::function<void(CommandResult)> done) {
-    std::thread([request, done = std::move(done)] {
+void performHttpRequest(const boost::json::object& request, std::string userAgent,
+                        std::function<void(CommandResult)> done) {
+    std::thread([request, userAgent = std::move(userAgent), done = std::move(done)] {
         CommandResult result;
         try {
-            result = perform(request);
+            result = perform(request, userAgent);
         } catch (const std::exception& e) {
             result = {std::string("http.request failed: ") + e.what(), nullptr};
         }

@@ -13,10 +13,10 @@
 #include "host/host_commands.h"
 #include "host/windows.h"
 #include "main/export_command.h"
+#include "main/features.h"
 #include "main/options.h"
 #include "main/single_instance.h"
 #include "main/startup.h"
-#include "workers/worker.h"
 #include "workers/worker_runtime.h"
 
 namespace {
@@ -86,16 +86,17 @@ int main(int argc, char** argv) {
     }
 
     host::Windows windows(*native);
-    host::HostCommands commands(windows, options.feedConfig);
+    host::HostCommands commands(windows, hostOptions(options));
     bridge::Bridge bridge(windows, commands);
     bus::BusHub hub;
-    workers::registerBuiltInWorkers();
+    registerBuiltInWorkers();
     workers::WorkerRuntime workerRuntime(
         hub, workers::RuntimePaths{options.profile, options.feedConfig},
         [&bridge](const std::string& label, const std::string& event, boost::json::value payload) {
             bridge.sendEvent(label, event, std::move(payload));
         });
     bridge.attachEngine(hub, workerRuntime);
+    addFeatureOperations(bridge, workerRuntime);
     native->closed = [&windows, &bridge](const std::string& label) {
         bridge.windowClosed(label);
         windows.onClosed(label);

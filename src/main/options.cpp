@@ -78,4 +78,8 @@ ParseResult parseOptions(int argc, char** argv) {
     return result;
 }
 
+host::HostOptions hostOptions(const Options& options) {
+    return host::HostOptions{kProductName, kVersion, options.feedConfig};
+}
+
 }  // namespace farnook

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/host_options.h"
+
 namespace farnook {
 
 inline constexpr const char* kProductName = "Korvane Farnook";
@@ -27,6 +29,9 @@ struct ParseResult {
 };
 
 ParseResult parseOptions(int argc, char** argv);
+
+// What the host and the bridge need of the options, with the product's name and version.
+host::HostOptions hostOptions(const Options& options);
 
 // $XDG_DATA_HOME/korvane.tessaly.farnook (default ~/.local/share/...).
 std::filesystem::path defaultProfile();

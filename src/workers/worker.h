@@ -44,9 +44,9 @@ public:
 
 using WorkerFactory = std::function<std::unique_ptr<Worker>()>;
 
-// Kinds are registered once at start-up (registerBuiltInWorkers) and looked up by name.
+// Kinds are registered by name once at start-up, by the program that is put together from them
+// (main/features.h), and looked up by name when a page starts one.
 void registerWorkerKind(const std::string& kind, WorkerFactory factory);
 WorkerFactory findWorkerKind(const std::string& kind);
-void registerBuiltInWorkers();
 
 }  // namespace farnook::workers

@@ -22,7 +22,7 @@ namespace {
 struct BridgeFixture : ::testing::Test {
     RecordingWindows native;
     Windows windows{native};
-    HostCommands commands{windows};
+    HostCommands commands{windows, {.productName = "Rig Viewer", .version = "9.1"}};
     Bridge bridge{windows, commands};
 
     void SetUp() override { windows.create("main", {}); }
@@ -120,6 +120,59 @@ TEST_F(BridgeFixture, DialogsUseTheBackendOrSayThePageDrawsThem) {
     native.dialogAnswer = std::nullopt;
     EXPECT_EQ(single(R"({"v":2,"id":2,"op":"dialog.message","message":"Done"})")["error"],
               "dialogs are drawn by the page");
+    ASSERT_EQ(native.dialogs.size(), 2u);
+    EXPECT_FALSE(native.dialogs[1].confirm);
+    EXPECT_EQ(native.dialogs[1].title, "Rig Viewer") << "an untitled dialog takes the product name";
+}
+
+// Operations are found by name in one table; the program adds those that reach a feature.
+TEST_F(BridgeFixture, AddedOperationsAnswerByName) {
+    std::vector<std::pair<std::string, json::object>> calls;
+    bridge.addOperation("probe.echo",
+                        [&](const std::string& label, const json::object& frame, const Bridge::Reply& reply) {
+                            calls.emplace_back(label, frame);
+                            reply.ok(frame.at("value"));
+                        });
+    bridge.addOperation("probe.refuse", [](const std::string&, const json::object&,
+                                           const Bridge::Reply& reply) { reply.refuse("no probes today"); });
+    bridge.addOperation("probe.throw", [](const std::string&, const json::object&, const Bridge::Reply&) {
+        throw std::runtime_error("probe broke");
+    });
+    bridge.addOperation("probe.later",
+                        [&](const std::string&, const json::object&, const Bridge::Reply& reply) {
+                            native.post([reply] { reply.ok("later"); });
+                        });
+
+    struct Case {
+        const char* frame;
+        const char* member;  // "ok" or "error"
+        json::value value;
+    };
+    const Case cases[] = {
+        {R"({"v":2,"id":1,"op":"probe.echo","value":[1,"a"]})", "ok", json::array{1, "a"}},
+        {R"({"v":2,"id":2,"op":"probe.refuse"})", "error", "no probes today"},
+        {R"({"v":2,"id":3,"op":"probe.throw"})", "error", "internal error: probe broke"},
+        {R"({"v":2,"id":4,"op":"probe.later"})", "ok", "later"},
+        {R"({"v":2,"id":5,"op":"probe"})", "error", "unknown op probe"},
+        {R"({"v":2,"id":6,"op":"store.record","record":{}})", "error", "unknown op store.record"},
+        {R"({"v":2,"id":7,"op":"worker.start","kind":"feed"})", "error", "unknown op worker.start"},
+    };
+    for (const auto& c : cases) {
+        json::object reply = single(c.frame);
+        EXPECT_EQ(reply["id"], json::parse(c.frame).at("id")) << c.frame;
+        ASSERT_TRUE(reply.contains(c.member)) << c.frame << " -> " << reply;
+        EXPECT_EQ(reply[c.member], c.value) << c.frame;
+    }
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, "main");
+    EXPECT_EQ(calls[0].second.at("op"), "probe.echo");
+
+    // A frame without an id runs the operation and gets no answer.
+    EXPECT_TRUE(send(R"({"v":2,"op":"probe.echo","value":1})").empty());
+    EXPECT_EQ(calls.size(), 2u);
+
+    for (const char* taken : {"probe.echo", "command", "window.create", "log"})
+        EXPECT_THROW(bridge.addOperation(taken, [](auto&&...) {}), std::logic_error) << taken;
 }
 
 TEST_F(BridgeFixture, EventsReachEveryWindow) {
@@ -203,6 +256,7 @@ TEST_F(BridgeFixture, HttpRequestsComeBackOnTheMainLoop) {
     EXPECT_EQ(ok.at("headers").at("x-well"), "7");
     EXPECT_EQ(server.request.rfind("POST /depth?unit=m HTTP/1.1\r\n", 0), 0u) << server.request;
     EXPECT_NE(server.request.find("X-Token: abc\r\n"), std::string::npos);
+    EXPECT_NE(server.request.find("User-Agent: Rig Viewer/9.1\r\n"), std::string::npos) << server.request;
     EXPECT_NE(server.request.find("\r\n\r\n{\"a\":1}"), std::string::npos);
 }
 

@@ -11,6 +11,7 @@
 #include "bridge/columns.h"
 #include "bus/bus_hub.h"
 #include "common/js_date.h"
+#include "main/features.h"
 #include "store/chart_fields.h"
 #include "store/comment_store.h"
 #include "store/record_stores.h"
@@ -50,7 +51,7 @@ struct WorkersTest : testing_support::ProfileFixture {
     std::unique_ptr<workers::WorkerRuntime> runtime;
 
     void SetUp() override {
-        workers::registerBuiltInWorkers();
+        registerBuiltInWorkers();
         for (const char* channel : {"chart_one_old", "depth_marker", "global_channel"})
             hub.join("listener", channel, [this](const std::string& ch, const json::value& m) {
                 bus.push({{"channel", ch}, {"data", m}});

@@ -296,7 +296,7 @@ TEST_F(CommandsFixture, TheAddonIsFoundAndStartedFromTheSettingsFile) {
     const fs::path file = config.path / "feed.toml";
     std::ofstream(file) << "[feed]\npassphrase = \"x\"\n[addon]\nprogram = \"addon/service.sh\"\n"
                            "arguments = [\"--port\", \"3006\", \"two words\", \"$HOME;x\"]\n";
-    HostCommands configured{windows, file};
+    HostCommands configured{windows, {.feedConfig = file}};
 
     CommandResult where = call("addon_program", {}, "main", &configured);
     ASSERT_FALSE(where.error) << *where.error;
@@ -334,7 +334,7 @@ TEST_F(CommandsFixture, TheAddonIsFoundAndStartedFromTheSettingsFile) {
         ASSERT_TRUE(r.error);
         EXPECT_EQ(*r.error, c.error);
     }
-    HostCommands none{windows, config.path / "absent.toml"};
+    HostCommands none{windows, {.feedConfig = config.path / "absent.toml"}};
     CommandResult r = call("addon_program", {}, "main", &none);
     ASSERT_TRUE(r.error);
     EXPECT_NE(r.error->find("does not exist"), std::string::npos) << *r.error;

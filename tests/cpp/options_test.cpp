@@ -91,6 +91,17 @@ TEST(Options, GivenValuesAndTheRawArguments) {
                                                          "--backend", "browser", "--port", "0", "well.csv"}));
 }
 
+// The host and the bridge get what they need of the options as a plain struct, never main/ itself.
+TEST(Options, TheHostsShareOfThem) {
+    auto r = parse({"--feed-config", "/etc/rig/feed.toml"});
+    ASSERT_TRUE(r.options);
+    const farnook::host::HostOptions host = farnook::hostOptions(*r.options);
+    EXPECT_EQ(host.feedConfig, "/etc/rig/feed.toml");
+    EXPECT_EQ(host.productName, "Korvane Farnook");
+    EXPECT_EQ(host.version, "2.0.0");
+    EXPECT_EQ(host.userAgent(), "Korvane Farnook/2.0.0");
+}
+
 TEST(BrowserArguments, DropsTheSwitchesThatDisableWebSecurity) {
     const std::string expected =
         "--ignore-gpu-blacklist --disable-renderer-backgrounding "

@@ -1,4 +1,5 @@
-// The worker kinds the pages can start, by name.
+#include "main/features.h"
+
 #include "alarms/kick_monitor.h"
 #include "export/export_worker.h"
 #include "feed/feed_worker.h"
@@ -7,9 +8,10 @@
 #include "store/recorder.h"
 #include "workers/worker.h"
 
-namespace farnook::workers {
+namespace farnook {
 
 void registerBuiltInWorkers() {
+    using workers::registerWorkerKind;
     registerWorkerKind("kick_monitor", [] { return std::make_unique<alarms::KickMonitor>(); });
     registerWorkerKind("feed", [] { return std::make_unique<feed::FeedWorker>(); });
     registerWorkerKind("recorder", [] { return std::make_unique<store::RecorderWorker>(); });
@@ -23,4 +25,14 @@ void registerBuiltInWorkers() {
     registerWorkerKind("export", [] { return std::make_unique<exporting::ExportWorker>(); });
 }
 
-}  // namespace farnook::workers
+void addFeatureOperations(bridge::Bridge& bridge, workers::WorkerRuntime& workers) {
+    bridge.addOperation("store.record", [&workers](const std::string& label, const boost::json::object& frame,
+                                                   const bridge::Bridge::Reply& reply) {
+        // Recording runs on the window's recorder thread; the page never waits for it.
+        const boost::json::value* record = frame.if_contains("record");
+        store::recordFromPage(workers, label, record ? *record : boost::json::value());
+        reply.ok(nullptr);
+    });
+}
+
+}  // namespace farnook
