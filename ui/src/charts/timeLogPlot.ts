@@ -143,7 +143,11 @@ export class TimeLogPlot {
   /** New data for the same series, drawn at once. */
   setData(data: Float64Array[]): void {
     this.data = data;
-    this.u?.setData(data as uPlot.AlignedData);
+    if (!this.u) return;
+    this.u.setData(data as uPlot.AlignedData);
+    // uPlot's setData puts back the time scale it last drew with, also over a band set earlier in the same task
+    // and not drawn yet (a move of the window, then the records that waited outside the view): the band again.
+    this.u.setScale("x", { ...this.band });
   }
 
   /** The time band that the view shows. */
@@ -220,7 +224,7 @@ export class TimeLogPlot {
     (opts.scales as uPlot.Scales).x.min = this.band.min;
     (opts.scales as uPlot.Scales).x.max = this.band.max;
     this.u = new uPlot(opts, this.data as uPlot.AlignedData, this.host);
-    this.u.setScale("x", this.band);
+    this.u.setScale("x", { ...this.band });
   }
 
   // Background and grid, under the series.
