@@ -114,11 +114,10 @@ export async function launchChromium() {
 }
 
 // Opens the desktop page of a running program in a fresh Chromium; close the returned browser when done.
-export async function openDesktop(run) {
+// `screen` is what the pages read as the screen's size (the dashboard takes it), the viewport by default.
+export async function openDesktop(run, { viewport = { width: 1400, height: 900 }, screen } = {}) {
   const browser = await launchChromium();
-  const page = await browser.newPage({
-    viewport: { width: 1400, height: 900 },
-  });
+  const page = await browser.newPage(screen ? { viewport, screen } : { viewport });
   await page.goto(run.desktopUrl);
   return { browser, page };
 }
