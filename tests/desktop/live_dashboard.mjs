@@ -265,7 +265,8 @@ async function main() {
     () => {
       const file = keep("dashboard.png");
       const topMean = Number(X.figure(file, band, "%[fx:mean]"));
-      const topRed = Number(X.figure(file, band, "%[fx:mean.r]")) - Number(X.figure(file, band, "%[fx:mean.g]"));
+      const topRed =
+        Number(X.figure(file, band, "%[fx:mean.r]")) - Number(X.figure(file, band, "%[fx:mean.g]"));
       const topColours = Number(X.figure(file, band, "%k"));
       const colours = Number(X.figure(file, dashboard, "%k"));
       last = { topMean, topRed, topColours, colours };
@@ -286,7 +287,9 @@ async function main() {
     input(click(dashboard, menu));
     await changes(where, under, "the menu to be drawn", 30000).catch((e) => {
       keep("menu-not-drawn.png");
-      throw new Error(`${e.message}: the entry at ${where.x},${where.y}, screenshot ${out}/menu-not-drawn.png`);
+      throw new Error(
+        `${e.message}: the entry at ${where.x},${where.y}, screenshot ${out}/menu-not-drawn.png`,
+      );
     });
     if (screenshotName) {
       await sleep(500);
@@ -303,9 +306,13 @@ async function main() {
   await sleep(3000);
   const later = keep("dashboard-later.png");
   // compare prints the count of differing pixels on stderr (and exits 1 when there are any).
-  const differing = spawnSync("compare", ["-metric", "AE", join(out, "dashboard-cards.png"), later, "null:"], {
-    encoding: "utf8",
-  }).stderr.trim();
+  const differing = spawnSync(
+    "compare",
+    ["-metric", "AE", join(out, "dashboard-cards.png"), later, "null:"],
+    {
+      encoding: "utf8",
+    },
+  ).stderr.trim();
   assert.ok(Number(differing) > 0, "the dashboard did not change in 3 s of records");
   log(`${differing} pixels changed in 3 s of records`);
   assert.ok(
@@ -346,7 +353,9 @@ async function main() {
   ).catch((e) => {
     throw new Error(`${e.message}; tallest green column ${tallest} px in ${out}/history.png`);
   });
-  log(`history: Chart One drew the recorded pump pressure an hour back, a line of ${tallest} px (${tallestBefore} px before)`);
+  log(
+    `history: Chart One drew the recorded pump pressure an hour back, a line of ${tallest} px (${tallestBefore} px before)`,
+  );
 
   // The right column's views, through its <select>: a GTK popup list driven by GTK's own keys.
   const rightPanel = inWindow(dashboard, spots.rightPanel);

@@ -32,7 +32,8 @@ export async function startXvfb({ work, screen, cleanup }) {
     XDG_CACHE_HOME: join(home, ".cache"),
     NO_AT_BRIDGE: "1",
   };
-  for (const d of [env.XDG_CONFIG_HOME, env.XDG_DATA_HOME, env.XDG_CACHE_HOME]) mkdirSync(d, { recursive: true });
+  for (const d of [env.XDG_CONFIG_HOME, env.XDG_DATA_HOME, env.XDG_CACHE_HOME])
+    mkdirSync(d, { recursive: true });
   return env;
 }
 
@@ -84,7 +85,17 @@ const geometry = (b) => `${b.width}x${b.height}+${b.x}+${b.y}`;
 
 // The pixels of a box of a screenshot: { width, height, at(x, y) -> [r, g, b] }.
 export function pixels(file, box) {
-  const data = run("convert", [file, "-crop", geometry(box), "+repage", "-alpha", "off", "-depth", "8", "rgb:-"]);
+  const data = run("convert", [
+    file,
+    "-crop",
+    geometry(box),
+    "+repage",
+    "-alpha",
+    "off",
+    "-depth",
+    "8",
+    "rgb:-",
+  ]);
   const { width, height } = box;
   if (data.length !== width * height * 3) throw new Error(`${geometry(box)} is not inside ${file}`);
   return {
@@ -105,7 +116,8 @@ export const signature = (file, box) => createHash("sha1").update(pixels(file, b
 export function whitePixels(file, box) {
   const p = pixels(file, box);
   let n = 0;
-  for (let i = 0; i < p.data.length; i += 3) if (p.data[i] > 235 && p.data[i + 1] > 235 && p.data[i + 2] > 235) n++;
+  for (let i = 0; i < p.data.length; i += 3)
+    if (p.data[i] > 235 && p.data[i + 1] > 235 && p.data[i + 2] > 235) n++;
   return n;
 }
 
