@@ -114,10 +114,11 @@ export async function launchChromium() {
 }
 
 // Opens the desktop page of a running program in a fresh Chromium; close the returned browser when done.
-// `initScript` runs in every page of it (every window's frame too) before the page's own scripts.
-export async function openDesktop(run, { viewport = { width: 1400, height: 900 }, initScript } = {}) {
+// `initScript` runs in every page of it (every window's frame too) before the page's own scripts; `screen` is
+// what the pages read as the screen's size (the dashboard takes it), the viewport by default.
+export async function openDesktop(run, { viewport = { width: 1400, height: 900 }, initScript, screen } = {}) {
   const browser = await launchChromium();
-  const page = await browser.newPage({ viewport });
+  const page = await browser.newPage(screen ? { viewport, screen } : { viewport });
   if (initScript) await page.addInitScript(initScript);
   await page.goto(run.desktopUrl);
   return { browser, page };

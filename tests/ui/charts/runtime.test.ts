@@ -275,6 +275,31 @@ describe("window moves", () => {
     }
   });
 
+  it("a move while live records wait outside the view draws the new band", async () => {
+    const panel = h.runtime.panels[0];
+    const host = document.createElement("div");
+    document.body.append(host);
+    panel.attach(host, 300);
+    const live = (minutes: number) => ({
+      action: "well_data",
+      data: { timestamp: new Date(NOW + minutes * MIN).toISOString(), pump_pressure: 500 },
+    });
+    h.emitter.emit("well_data_plot", live(1)); // the first record moves the window and asks for history
+    vi.advanceTimersByTime(0);
+    h.runtime.gate.set(false);
+    // Below the view: kept, and drawn when the view moves.
+    h.emitter.emit("well_data_plot", live(120));
+    h.emitter.emit("well_data_plot", live(121));
+    await Promise.resolve();
+    h.emitter.emit("navigateUp");
+    await Promise.resolve(); // uPlot draws in a microtask
+    const scale = panel.plotInstance!.instance!.scales.x;
+    expect(panel.band().min).toBe(panel.timeWindow.min);
+    expect([scale.min, scale.max]).toEqual([panel.band().min, panel.band().max]);
+    panel.detach();
+    host.remove();
+  });
+
   it("go-to messages move every panel: a comment at 10:00 shows 09:55 .. 23:05", () => {
     const ten = new Date(2026, 2, 2, 10, 0, 0);
     h.channel("goto_comment").post({ action: "go_to_comment", data: ten });

@@ -149,7 +149,11 @@ export class TimeLogPlot {
   setData(data: Float64Array[]): void {
     this.data = data;
     this.dataBehind = false;
-    this.u?.setData(data as uPlot.AlignedData);
+    if (!this.u) return;
+    this.u.setData(data as uPlot.AlignedData);
+    // uPlot's setData puts back the time scale it last drew with, also over a band set earlier in the same task
+    // and not drawn yet (a move of the window, then the records that waited outside the view): the band again.
+    this.u.setScale("x", { ...this.band });
   }
 
   /**
@@ -199,9 +203,7 @@ export class TimeLogPlot {
 
   // Hands uPlot the rows appended since it last drew (a complete draw follows in its microtask).
   private catchUp(): void {
-    if (!this.dataBehind) return;
-    this.dataBehind = false;
-    this.u?.setData(this.data as uPlot.AlignedData);
+    if (this.dataBehind) this.setData(this.data);
   }
 
   /** The canvas pixel row of a time, in CSS pixels from the top of the view. */
@@ -267,7 +269,7 @@ export class TimeLogPlot {
     (opts.scales as uPlot.Scales).x.min = this.band.min;
     (opts.scales as uPlot.Scales).x.max = this.band.max;
     this.u = new uPlot(opts, this.data as uPlot.AlignedData, this.host);
-    this.u.setScale("x", this.band);
+    this.u.setScale("x", { ...this.band });
   }
 
   // Background and grid, under the series.

@@ -157,6 +157,14 @@ describe("the menus", () => {
     expect(screen.getByText("VidevOzirudir", { selector: ".shell-yellow" })).toBeTruthy();
   });
 
+  it("opens the chromatograph screen (window pelmora) from the Edit menu", async () => {
+    await mounted();
+    openMenu("Edit");
+    choose("Pelmora™ Chromatograph...");
+    const created = only(host, "window.create", { label: "pelmora" });
+    expect(created.options).toMatchObject({ url: "./../../index.html", title: "Pelmora™", visible: true });
+  });
+
   it("asks before quitting and, only on yes, ends the program with all its windows", async () => {
     await mounted();
     openMenu("File");

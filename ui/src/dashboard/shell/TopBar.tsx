@@ -97,6 +97,7 @@ function useEditMenu(): MenuEntry[] {
       checked: app.down_sample_playback === true,
       onSelect: () => app.setDownSamplePlayback(!app.down_sample_playback),
     },
+    { label: "Pelmora™ Chromatograph...", title: "Pelmora™ gas screen", onSelect: actions.openPelmora },
     { label: "Alarm Limits...", title: "Alarm limits", onSelect: actions.openAlarmLimits },
     {
       label: "Mute Alarms",

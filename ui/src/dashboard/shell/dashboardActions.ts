@@ -163,6 +163,10 @@ export const openAlarmLimits = () => {
   opening.onFailed(logFailure("open alarmlimits"));
 };
 
+// The chromatograph gas screen: the components, their ratios and the zone of the latest record.
+export const openPelmora = () =>
+  openFixedWindow("pelmora", { title: "Pelmora™", width: 560, height: 360, visible: true });
+
 export const openGoTo = () =>
   openFixedWindow("goto", { title: "Go To Date/Time...", width: 400, height: 350, visible: true });
 

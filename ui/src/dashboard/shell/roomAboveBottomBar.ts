@@ -2,14 +2,17 @@
 // 40 px. The chart panels' plot and the right column size themselves by it, so a short screen
 // (1366 × 768) sees their lower part instead of having it run under the bar.
 import { useEffect, useState, type RefObject } from "react";
+import { visualRect } from "./floatingZoom";
 
 const BOTTOM_BAR = 40;
 
 /** Room in the element's own CSS pixels (the page may be zoomed), kept within min … max. */
 export function roomAboveBottomBar(element: HTMLElement, min: number, max: number): number {
-  const rect = element.getBoundingClientRect();
+  // Boxes as drawn: the bar has a CSS zoom of its own, which WebKitGTK's boxes leave out.
+  const rect = visualRect(element);
   const scale = element.offsetHeight > 0 ? rect.height / element.offsetHeight : 1;
-  const bar = document.querySelector(".shell-bottom-bar")?.getBoundingClientRect().top;
+  const barElement = document.querySelector(".shell-bottom-bar");
+  const bar = barElement ? visualRect(barElement).top : undefined;
   const room = ((bar ?? window.innerHeight - BOTTOM_BAR * scale) - rect.top) / (scale || 1);
   return Math.round(Math.max(min, Math.min(max, room)));
 }
