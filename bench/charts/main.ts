@@ -236,19 +236,29 @@ async function benchHistory(ours: Ours, runs: number) {
 
 declare global {
   interface Window {
-    runBench(runs: number): Promise<Record<string, number[]>>;
+    runBench(runs: number, options?: { baseline?: boolean }): Promise<Record<string, number[]>>;
   }
 }
 
-window.runBench = async (runs: number) => {
+window.runBench = async (runs: number, { baseline: withBaseline = true } = {}) => {
   const { full, steps, ours } = await benchOurs(runs);
   const history = await benchHistory(ours, runs);
-  const baseline = await benchBaseline(ours.data, Math.max(3, Math.ceil(runs / 2)));
+  const baseline = withBaseline ? await benchBaseline(ours.data, Math.max(3, Math.ceil(runs / 2))) : [];
   return {
     full,
     steps,
     history,
     baseline,
-    medians: [median(full), median(steps), median(history), median(baseline)],
+    medians: [median(full), median(steps), median(history), withBaseline ? median(baseline) : Number.NaN],
   };
 };
+
+// In a browser that no driver controls (WebKitGTK's MiniBrowser): "?report=1" runs the benchmark once the page
+// has loaded and posts the figures, or the error, to the page's server ("runs", "baseline=0" as options).
+const query = new URLSearchParams(location.search);
+if (query.get("report") === "1") {
+  const report = (body: unknown) => fetch("/result", { method: "POST", body: JSON.stringify(body) });
+  window
+    .runBench(Number(query.get("runs") ?? "15"), { baseline: query.get("baseline") !== "0" })
+    .then(report, (error: unknown) => report({ error: String(error) }));
+}

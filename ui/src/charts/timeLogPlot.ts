@@ -441,7 +441,9 @@ export class TimeLogPlot {
       ctx.fillStyle = themeText(theme);
       for (const t of majors) {
         const lines = tickLabel(t);
-        const y = u.valToPos(t, "x", true) - 3 * px;
+        // On whole pixels: the small text's thin strokes (a "2"'s foot, the dashes) smeared over two rows of
+        // pixels at a fraction and read as other digits.
+        const y = Math.round(u.valToPos(t, "x", true) - 3 * px);
         if (!hit(y - lines.length * 11 * px - 2 * px, y + 2 * px)) continue;
         // A backing of the plot's colour keeps the grid lines out of the small text; it stops short of the
         // tick's own line and mark.
@@ -451,7 +453,7 @@ export class TimeLogPlot {
         ctx.fillRect(left + 1 * px, blockTop - 1 * px, blockWidth, y - blockTop + 3 * px);
         ctx.fillStyle = themeText(theme);
         lines.forEach((line, i) => {
-          const ly = y - (lines.length - 1 - i) * 11 * px;
+          const ly = Math.round(y - (lines.length - 1 - i) * 11 * px);
           ctx.strokeText(line, left + 1 * px, ly);
           ctx.fillText(line, left + 1 * px, ly);
         });

@@ -165,7 +165,7 @@ export const openAlarmLimits = () => {
 
 // The chromatograph gas screen: the components, their ratios and the zone of the latest record.
 export const openPelmora = () =>
-  openFixedWindow("pelmora", { title: "Pelmora™", width: 560, height: 360, visible: true });
+  openFixedWindow("pelmora", { title: "Pelmora™", width: 560, height: 300, visible: true });
 
 export const openGoTo = () =>
   openFixedWindow("goto", { title: "Go To Date/Time...", width: 400, height: 350, visible: true });
