@@ -49,10 +49,12 @@ describe("mirror update from a well record", () => {
       bit_diameter: 8.5,
       trip_tank_deviation: "-1.2",
     });
-    // Saved right after (in the next task), so the next window starts from these values.
+    // Saved within a second, so the next window starts from these values.
     expect(JSON.parse(window.localStorage.getItem("ostrane-rtm-storage")!).state.hook_load).not.toBe("212.4");
-    await vi.waitFor(() =>
-      expect(JSON.parse(window.localStorage.getItem("ostrane-rtm-storage")!).state.hook_load).toBe("212.4"),
+    await vi.waitFor(
+      () =>
+        expect(JSON.parse(window.localStorage.getItem("ostrane-rtm-storage")!).state.hook_load).toBe("212.4"),
+      { timeout: 3000 },
     );
   });
 
