@@ -118,7 +118,23 @@ test("live records drawn on their own give the picture a complete redraw gives",
     "the last record on Chart One's canvas",
     20000,
   );
-  assert.equal(await panel(1).getAttribute("data-last-draw"), "append");
+  // A complete draw may have come after the records (a refill of the window): then one more record, a
+  // minute on, is drawn on its own over that picture.
+  let last = times.at(-1);
+  await waitFor(
+    async () => {
+      if ((await panel(1).getAttribute("data-last-draw")) === "append") return true;
+      last += 60_000;
+      await publishAt([last], { weight_on_bit: 900 });
+      await waitFor(
+        async () => Number(await panel(1).getAttribute("data-drawn-until")) === last,
+        "that record on the canvas",
+      );
+      return false;
+    },
+    "the last record drawn on its own",
+    30000,
+  );
   const appended = await pixels(1);
 
   // A scroll of one pixel and back draws the same band again, completely.
