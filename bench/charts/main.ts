@@ -42,6 +42,7 @@ const COLORS = ["#4caf50", "#9c27b0", "#ffeb3b", "#f44336", "#2196f3", "#ee96f3"
 const series = (): PlotSeries[] =>
   COLORS.map((color, i) => ({ key: `s${i}`, name: `Series ${i + 1}`, color, min: 0, max: 1000 }));
 
+const LINE_WIDTH = Number(new URLSearchParams(location.search).get("lw") ?? 1.5);
 const READ_BACK = new URLSearchParams(location.search).get("flush") !== "0";
 const flush = (canvas: HTMLCanvasElement) => READ_BACK && canvas.getContext("2d")!.getImageData(0, 0, 1, 1);
 
@@ -95,7 +96,7 @@ function setUpOurs(): Ours {
     row.append(panel);
     const plot = new TimeLogPlot(
       view,
-      { panel: (p + 1) as 1 | 2 | 3, theme: "Dark Mode", lineWidth: 1.5 },
+      { panel: (p + 1) as 1 | 2 | 3, theme: "Dark Mode", lineWidth: LINE_WIDTH },
       () => ({ markers: [], comments: [], lines: [] }),
     );
     plot.setSize(WIDTH, VIEW);

@@ -3,6 +3,7 @@
 // page runs in WebKitGTK instead (the desktop backend's web engine): the distribution's MiniBrowser, full
 // screen on a private Xvfb, with the same library the program links.
 //   node bench/charts/run.mjs [--runs N] [--no-read-back] [--engine chromium|webkitgtk] [--no-baseline]
+//                             [--line-width W]
 import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { createServer } from "node:http";
 import { readFileSync, existsSync, mkdtempSync, rmSync } from "node:fs";
@@ -20,6 +21,8 @@ const { values } = parseArgs({
     "no-read-back": { type: "boolean", default: false },
     engine: { type: "string", default: "chromium" },
     "no-baseline": { type: "boolean", default: false },
+    // The dashboard's line thickness (Plot Line 1 .. 3).
+    "line-width": { type: "string", default: "1.5" },
   },
 });
 const runs = Number(values.runs);
@@ -58,6 +61,7 @@ await new Promise((ok) => server.listen(0, "127.0.0.1", ok));
 const query = new URLSearchParams();
 if (values["no-read-back"]) query.set("flush", "0");
 if (values["no-baseline"]) query.set("baseline", "0");
+query.set("lw", values["line-width"]);
 const address = `http://127.0.0.1:${server.address().port}/index.html`;
 
 // Chromium: the page driven through playwright-core.
@@ -89,7 +93,14 @@ async function inWebKitGtk() {
     webkitVersion = execFileSync(MINIBROWSER, ["--version"], { env, encoding: "utf8" }).trim();
     query.set("report", "1");
     query.set("runs", String(runs));
-    const args = ["-f", "-p", "--enable-write-console-messages-to-stdout=true", `${address}?${query}`];
+    // Canvases drawn by the CPU, as the program's web views have them (docs/desktop-backend.md).
+    const args = [
+      "--features=-CanvasUsesAcceleratedDrawing",
+      "-f",
+      "-p",
+      "--enable-write-console-messages-to-stdout=true",
+      `${address}?${query}`,
+    ];
     const browser = spawn(MINIBROWSER, args, { env, stdio: ["ignore", "inherit", "ignore"] });
     cleanup.push(() => browser.kill("SIGTERM"));
     const ended = new Promise((_, fail) =>

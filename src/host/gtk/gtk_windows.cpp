@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <boost/url.hpp>
 #include <cmath>
@@ -146,15 +147,22 @@ void guarded(const char* what, F&& f) {
     }
 }
 
-// A hidden or minimised dashboard must go on receiving, recording and charting at the rate of a shown one.
-// WebKit slows every timer of a page that is not visible to about one run a second; the web engine's switch
-// list has no say in WebKitGTK, its own settings do.
-void keepTimersAtFullRate(WebKitSettings* settings) {
+// Two of the web engine's defaults do not suit a live dashboard; WebKitGTK's own settings switch them (the
+// engine's switch list has no say here):
+// - a hidden or minimised dashboard must go on receiving, recording and charting at the rate of a shown one,
+//   and WebKit slows every timer of a page that is not visible to about one run a second;
+// - drawing canvases through the GPU made a redraw of the three chart panels cost three times the CPU drawing
+//   on a machine whose GL is software (a virtual machine, a remote desktop, an office PC without a driver):
+//   the panels draw only the band in view, a small canvas the CPU fills quickly on any machine.
+void switchOffUnsuitedFeatures(WebKitSettings* settings) {
 #if WEBKIT_CHECK_VERSION(2, 42, 0)
+    static constexpr std::string_view kOff[] = {"HiddenPageDOMTimerThrottling",
+                                                "CanvasUsesAcceleratedDrawing"};
     WebKitFeatureList* features = webkit_settings_get_all_features();
     for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
         WebKitFeature* feature = webkit_feature_list_get(features, i);
-        if (std::string_view(webkit_feature_get_identifier(feature)) == "HiddenPageDOMTimerThrottling")
+        const std::string_view id = webkit_feature_get_identifier(feature);
+        if (std::find(std::begin(kOff), std::end(kOff), id) != std::end(kOff))
             webkit_settings_set_feature_enabled(settings, feature, FALSE);
     }
     webkit_feature_list_unref(features);
@@ -258,7 +266,7 @@ public:
         WebKitSettings* settings = webkit_web_view_get_settings(w->view);
         webkit_settings_set_enable_developer_extras(settings, devtools_);
         webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
-        keepTimersAtFullRate(settings);
+        switchOffUnsuitedFeatures(settings);
         g_signal_connect(w->view, "context-menu", G_CALLBACK(onContextMenu), w.get());
         g_signal_connect(w->view, "decide-policy", G_CALLBACK(onDecidePolicy), w.get());
         // A file dropped on the view would be opened in it; the pages take no drops of their own.

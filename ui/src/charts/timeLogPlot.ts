@@ -57,6 +57,36 @@ const themeText = (theme: ChartTheme) => (theme === "Dark Mode" ? "#FFFFFF" : "b
 const MIN_SEGMENT_PX = 2;
 
 /**
+ * How a line of `width` device pixels is stroked. The canvas's stroker (joins, curves of a wide line) cost ten
+ * times a thin line's drawing in both engines: a line up to one pixel wide is stroked as it is; a wider one is
+ * drawn as one-pixel lines along an L of the extra width (across, and down), centred on the line, at most half
+ * a pixel apart (a pixel apart showed as hatching): a segment in any direction is widened by one arm or both.
+ */
+export function strokePlan(width: number): {
+  width: number;
+  offsets: ReadonlyArray<readonly [number, number]>;
+} {
+  if (!(width > 1)) return { width, offsets: [[0, 0]] };
+  const extra = width - 1;
+  const steps = Math.ceil(extra * 2);
+  const half = extra / 2;
+  const offsets: [number, number][] = [[-half, -half]];
+  for (let k = 1; k <= steps; k++) {
+    const d = (k * extra) / steps - half;
+    offsets.push([d, -half], [-half, d]);
+  }
+  return { width: 1, offsets };
+}
+
+/** The path drawn at each of the plan's offsets, as one path. */
+function widened(path: Path2D, offsets: ReadonlyArray<readonly [number, number]>): Path2D {
+  if (offsets.length === 1) return path;
+  const all = new Path2D();
+  for (const [e, f] of offsets) all.addPath(path, { a: 1, b: 0, c: 0, d: 1, e, f });
+  return all;
+}
+
+/**
  * A path builder that skips what cannot be seen: a point closer than 2 device pixels on both axes to the last
  * point drawn is passed over (the line moves on once the values have gone further, so a spike still shows, and
  * the last point is always drawn), and values that are not numbers are stepped over so the line connects
@@ -107,7 +137,13 @@ export function bandPath(u: uPlot, seriesIdx: number, idx0: number, idx1: number
     pending = false;
   }
   if (pending) stroke.lineTo(pendingV, pendingT);
-  return empty;
+  const plan = strokePlan((u.series[seriesIdx].width ?? 1) * uPlot.pxRatio);
+  // uPlot strokes with `_width` (CSS pixels) when the builder gives one.
+  return {
+    ...empty,
+    stroke: widened(stroke, plan.offsets),
+    _width: plan.width / uPlot.pxRatio,
+  } as uPlot.Series.Paths;
 }
 
 export class TimeLogPlot {
@@ -387,14 +423,15 @@ export class TimeLogPlot {
         lastV = v;
       }
       if (!drawn) continue;
-      const lineWidth = Math.round((series.width ?? 1) * uPlot.pxRatio * 1000) / 1000;
-      y0 = Math.min(y0, first - lineWidth - 1, lastT - lineWidth - 1);
-      y1 = Math.max(y1, first + lineWidth + 1, lastT + lineWidth + 1);
-      const offset = (lineWidth % 2) / 2;
+      const fullWidth = Math.round((series.width ?? 1) * uPlot.pxRatio * 1000) / 1000;
+      y0 = Math.min(y0, first - fullWidth - 1, lastT - fullWidth - 1);
+      y1 = Math.max(y1, first + fullWidth + 1, lastT + fullWidth + 1);
+      const plan = strokePlan(fullWidth);
+      const offset = (plan.width % 2) / 2;
       ctx.strokeStyle = String(series.stroke instanceof Function ? series.stroke(u, si) : series.stroke);
-      ctx.lineWidth = lineWidth;
+      ctx.lineWidth = plan.width;
       ctx.translate(offset, offset);
-      ctx.stroke(path);
+      ctx.stroke(widened(path, plan.offsets));
       ctx.translate(-offset, -offset);
     }
     ctx.restore();
