@@ -8,6 +8,7 @@ import {
   setTransport,
   startWorker,
 } from "../../ui/src/host";
+import { notify, request } from "../../ui/src/host/bridge";
 import { FakeTransport } from "./fakeTransport";
 import { flushBus } from "./flushBus";
 
@@ -50,6 +51,34 @@ describe("bus endpoints in one window", () => {
     const posts = host.sent.filter((f) => f.op === "bus.post");
     expect(posts.map((f) => f.data)).toEqual(heard);
     expect(posts.every((f) => f.channel === "dashboard_channel" && !("id" in f))).toBe(true);
+  });
+
+  it("send posts to the process after the poster's task, but before any frame the page sends later", async () => {
+    const poster = new BusEndpoint("goto_channel");
+    const listener = new BusEndpoint("goto_channel");
+    const heard = received(listener);
+    const before = host.sent.length;
+    poster.postMessage({ action: "go_to_date_time", data: 1 });
+    poster.postMessage({ action: "go_to_date_time", data: 2 });
+    expect(host.sent.length).toBe(before); // encoded once the task's own work is done
+    // A window that posts and then asks to close: the process must see the posts first.
+    void request("window.close", {}).catch(() => {});
+    notify("log", { text: "after" });
+    const ops = host.sent.slice(before).map((f) => `${f.op}:${JSON.stringify(f.data ?? f.text ?? "")}`);
+    expect(ops).toEqual([
+      'bus.post:{"action":"go_to_date_time","data":1}',
+      'bus.post:{"action":"go_to_date_time","data":2}',
+      'window.close:""',
+      'log:"after"',
+    ]);
+    // A receiver here that changes what it got changes nothing that went to the process.
+    listener.onmessage = (e) => {
+      heard.push(e.data);
+      (e.data as { data: number }).data = 99;
+    };
+    poster.postMessage({ action: "go_to_date_time", data: 3 });
+    await flushBus();
+    expect(host.sent.at(-1)).toMatchObject({ op: "bus.post", data: { action: "go_to_date_time", data: 3 } });
   });
 
   it("the window's endpoint set gives screens a first endpoint to post on and a second to listen on", async () => {
@@ -163,6 +192,7 @@ describe("native workers", () => {
 // case goes out through one page's post and comes back in as the process would deliver it.
 async function acrossWindows(message: unknown): Promise<unknown> {
   new BusEndpoint("goto_channel").postMessage(message);
+  await flushBus(); // posts go to the process once the poster's task is done
   const post = host.sent.filter((f) => f.op === "bus.post").at(-1)!;
   const heard = received(new BusEndpoint("goto_channel"));
   host.event("bus", { channel: "goto_channel", data: post.data });

@@ -1,3 +1,4 @@
+import { flushBus } from "../flushBus";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { setTransport } from "../../../ui/src/host";
@@ -40,12 +41,13 @@ describe("the Alarm limits window", () => {
     expect(screen.getByText('No parameter matches "zzz".')).toBeTruthy();
   });
 
-  it("stores a good limit, tells the dashboard, and refuses bad input keeping the old limit", () => {
+  it("stores a good limit, tells the dashboard, and refuses bad input keeping the old limit", async () => {
     render(<AlarmLimits />);
     const high = row("hook_load").getByLabelText(/high$/);
     type(high, "400");
     expect(useAlarmStore.getState().hook_load_max_alarm).toBe(400);
     expect(JSON.parse(localStorage.getItem("alarm-min-max-storage")!).state.hook_load_max_alarm).toBe(400);
+    await flushBus(); // posts reach the process once the task that made them is done
     expect(frames(host, "bus.post").some((f) => JSON.stringify(f).includes("alarm_settings_changed"))).toBe(
       true,
     );

@@ -29,7 +29,27 @@ class BridgeClient {
     transport.onLost = () => this.dropPending();
   }
 
+  // Notifications whose text is made after the task that sent them (`notifyLater`), in order. Any other
+  // frame sends them first, so the process sees every frame in the order the page sent it.
+  private readonly later: Array<{ op: string; members: () => Record<string, unknown> }> = [];
+
+  notifyLater(op: string, members: () => Record<string, unknown>): void {
+    this.later.push({ op, members });
+    if (this.later.length === 1) queueMicrotask(() => this.sendLater());
+  }
+
+  private sendLater(): void {
+    for (const { op, members } of this.later.splice(0)) {
+      try {
+        this.notify(op, members());
+      } catch (error) {
+        console.error(`bridge: ${op} could not be sent:`, error);
+      }
+    }
+  }
+
   request(op: string, members: Record<string, unknown> = {}): Promise<unknown> {
+    this.sendLater();
     const id = this.nextId++;
     const text = JSON.stringify({ ...members, v: PROTOCOL_VERSION, id, op });
     return new Promise((resolve, reject) => {
@@ -45,6 +65,7 @@ class BridgeClient {
 
   // A frame without an id: the process never answers it.
   notify(op: string, members: Record<string, unknown>): void {
+    if (this.later.length > 0) this.sendLater();
     try {
       this.transport.send(JSON.stringify({ ...members, v: PROTOCOL_VERSION, op }), true);
     } catch {
@@ -147,6 +168,15 @@ export function request(op: string, members?: Record<string, unknown>): Promise<
 
 export function notify(op: string, members: Record<string, unknown>): void {
   bridge().notify(op, members);
+}
+
+/**
+ * A notification whose members are made once the current task's own work is done (or before the next frame
+ * this page sends, whichever comes first): a live record's copies for other windows are encoded after the
+ * record has been drawn here.
+ */
+export function notifyLater(op: string, members: () => Record<string, unknown>): void {
+  bridge().notifyLater(op, members);
 }
 
 export function listen<T = unknown>(event: string, handler: (payload: T) => void): () => void {

@@ -1,7 +1,7 @@
 // Bus endpoints with the interface of the web platform's BroadcastChannel (docs/workers.md).
 // Endpoints of one name in this page hear each other without the process; the process carries a post to
 // every other window and worker, and a delivery from it to every endpoint of that name in this page.
-import { bridgeGeneration, listen, notify, request } from "./bridge";
+import { bridgeGeneration, listen, notifyLater, request } from "./bridge";
 import { fromWire, toWire } from "./busValues";
 import { ColumnSet } from "./columns";
 
@@ -85,8 +85,11 @@ export class BusEndpoint {
   postMessage(message: unknown): void {
     if (this.closed) throw new DOMException("BroadcastChannel is closed.", "InvalidStateError");
     const data = copy(message); // a later change by the poster reaches nobody
-    deliverLocally(this.name, data, this);
-    notify("bus.post", { channel: this.name, data: toWire(data) });
+    // The copy is this post's own: the last local receiver takes it, and it goes to the process, encoded after
+    // the poster's task (before any receiver here runs, so none has changed it yet).
+    deliverLocally(this.name, data, this, true);
+    const name = this.name;
+    notifyLater("bus.post", () => ({ channel: name, data: toWire(data) }));
   }
 
   addEventListener(type: string, listener: Listener): void {
