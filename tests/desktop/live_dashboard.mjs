@@ -14,7 +14,7 @@
 // screen size, FARNOOK_DESKTOP_SCREEN=1366x768, in desktop-live/1366x768/).
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 
@@ -156,6 +156,11 @@ async function measure(feed, profile) {
     spots.rightPanel = await boxOf("dashboard", dashboard.locator(".shell-right-panel"));
     spots.pelmora = await menuEntry("Edit", "Pelmora™ Chromatograph...");
     spots.alarmLimits = await menuEntry("Edit", "Alarm Limits...");
+    spots.file = await at("dashboard", dashboard.getByRole("button", { name: "File", exact: true }));
+    spots.exportData = await menuEntry("File", "Export Data...", { click: true });
+    await waitFor(() => count("export"), "the export window (Chromium)");
+    const exportWindow = page.frameLocator("#window-export");
+    spots.exportButton = await at("export", exportWindow.getByRole("button", { name: "Export..." }));
     return spots;
   } finally {
     await browser.close();
@@ -390,6 +395,35 @@ async function main() {
     X.closeWindows(env, w.id);
     await gone(title);
   }
+
+  // Export through the native save dialog: the chart window in view (an hour back, with the recorded
+  // records) as LAS, to a file named in GTK's own file chooser.
+  await pickFromMenu(spots.file, spots.exportData);
+  const exportWindow = await windowTitled("Export Data...");
+  await drawn(exportWindow, "the export window");
+  await sleep(1500);
+  keep("export.png");
+  input(click(exportWindow, spots.exportButton));
+  const chooser = await windowTitled("Export Recorded Data");
+  await drawn(chooser, "the file chooser");
+  await sleep(1000);
+  keep("export-file-chooser.png");
+  const exported = join(work, "walk-export.las");
+  // The name field has the focus and the suggested name; a whole path typed there names the folder too.
+  input("key:ctrl+a", `type:${exported}`, "key:Return");
+  await waitFor(
+    () => existsSync(exported) && readFileSync(exported, "utf8").includes("~A"),
+    `the export to write ${exported}`,
+    60000,
+    500,
+  );
+  const las = readFileSync(exported, "utf8");
+  assert.match(las, /^~V/m, "the file starts with its version section");
+  const rows = las.slice(las.search(/^~A/m)).split("\n").slice(1).filter((l) => l.trim() !== "");
+  assert.ok(rows.length > 100, `the export holds the recorded rows (${rows.length})`);
+  await sleep(1000);
+  keep("export-done.png");
+  log(`export: ${rows.length} rows written through GTK's file chooser, screenshots export*.png`);
 }
 
 main().then(

@@ -4,7 +4,7 @@ of the desktop backend get real input events. Commands, one per argument:
   click:X,Y        move to root coordinates X,Y and click the first button
   move:X,Y         move only
   type:TEXT        type printable ASCII TEXT (shift where the keymap needs it)
-  key:NAME         press and release one key by keysym name (Return, Tab, Down, ...)
+  key:NAME         press and release one key by keysym name (Return, Tab, Down, ...); ctrl+NAME holds Control
   sleep:MS         wait
 Plain Xlib and libXtst through ctypes; the display is $DISPLAY."""
 import ctypes
@@ -47,6 +47,7 @@ class Input:
         if not self.display:
             raise SystemExit("xinput: cannot open the display")
         self.shift = self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(b"Shift_L"))
+        self.control = self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(b"Control_L"))
 
     def sync(self):
         self.x11.XSync(self.display, 0)
@@ -65,6 +66,14 @@ class Input:
         self.sync()
 
     def key(self, name):
+        if name.startswith("ctrl+"):
+            self.xtst.XTestFakeKeyEvent(self.display, self.control, 1, 0)
+            try:
+                self.key(name[len("ctrl+"):])
+            finally:
+                self.xtst.XTestFakeKeyEvent(self.display, self.control, 0, 0)
+                self.sync()
+            return
         keysym = self.x11.XStringToKeysym(name.encode())
         if not keysym:
             raise SystemExit(f"xinput: no keysym {name!r}")
