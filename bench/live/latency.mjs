@@ -183,7 +183,6 @@ try {
   await rig.well({ ...model.step(1 / rate), hook_load: 0 });
   const frame = page.frame({ name: "window-dashboard" });
   await waitFor(() => frame.locator('[data-readout="hook_load"]').count(), "the hook load readout", 30000);
-  if (process.env.EXP_CSS) await frame.addStyleTag({ content: process.env.EXP_CSS });
   await frame.evaluate((n) => {
     const seen = new Float64Array(n + 1);
     const drawn = new Float64Array(n + 1);
