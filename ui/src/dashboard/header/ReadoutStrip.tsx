@@ -2,6 +2,7 @@
 // 12-column grid at 80 % zoom. Each box shows the alias, a colon, a line break, the live value in the current unit
 // system in bright green and its unit; boxes with a choice have a "▼" menu. Pit boxes whose pit is
 // in the record's active pit array carry a pulsing "◉".
+import { memo } from "react";
 import { useLiveValuesStore } from "../../history/liveValuesStore";
 import { useWellStore } from "../../frame/wellStore";
 import { readout } from "../../charts/units";
@@ -37,7 +38,8 @@ function usePitChoices(): Choice[] {
   return PIT_CHOICES.map((c) => ({ value: c.value, text: labels[c.value] ?? c.text }));
 }
 
-function Menu({ box }: { box: StripBox }) {
+// Its own component, kept apart from the value: a new value every record must not render the box's menu again.
+const Menu = memo(function Menu({ box }: { box: StripBox }) {
   const current = useLiveValue(box.choiceField ?? "");
   const tripTank2 = useWellStore((s) => s.is_trip_tank_2_active);
   const pits = usePitChoices();
@@ -52,7 +54,7 @@ function Menu({ box }: { box: StripBox }) {
       onChoose={(v) => setLiveValue(setter, v)}
     />
   );
-}
+});
 
 function StripValueBox({ box }: { box: StripBox }) {
   const chosen = useLiveValuesStore((s) =>
