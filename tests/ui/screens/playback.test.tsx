@@ -68,7 +68,7 @@ describe("playback availability screen", () => {
       url: "./../index.html",
       title: "Welcome",
       width: 600,
-      height: 650,
+      height: 470,
       maximized: false,
       maximizable: true,
       minimizable: true,

@@ -1,7 +1,8 @@
 // The partner presentation: the company's mission and technology, its partners, and "Continue" to the welcome
 // screen (this window closes once the welcome window exists).
 import { useRef } from "react";
-import { createWindow, invoke } from "../host";
+import { invoke } from "../host";
+import { openWelcomeWindow } from "./restart";
 import { LOGO_URL } from "./logo";
 import { COMPANY } from "./about";
 import "./about.css";
@@ -12,17 +13,7 @@ export default function Partners() {
     // A second click would ask for a second welcome window.
     if (continuing.current) return;
     continuing.current = true;
-    const opening = createWindow("welcome", {
-      url: "./../index.html",
-      title: "Welcome",
-      width: 600,
-      height: 650,
-      maximized: false,
-      maximizable: false,
-      minimizable: false,
-      resizable: false,
-      center: true,
-    });
+    const opening = openWelcomeWindow({ maximizable: false, minimizable: false });
     opening.onCreated(() => {
       invoke("close_partners", {}).catch((error: unknown) =>
         console.error(`[partners] - close_partners: ${String(error)}`),

@@ -1,10 +1,28 @@
-// Opening the dashboard window, and replacing it by a fresh one through the hidden decoil window.
+// Opening the welcome and dashboard windows, and replacing the dashboard by a fresh one through the hidden
+// decoil window.
 import { createWindow, currentWindow, type WindowCreation } from "../host";
 
 export const DECOIL_CLOSES_DASHBOARD_MS = 2000;
 
 function logFailure(what: string) {
   return (error: unknown) => console.error(`[restart] - ${what}: ${String(error)}`);
+}
+
+// As tall as the welcome screen with its form open (Welcome.tsx), so no empty band is left under it.
+export const WELCOME_WINDOW_SIZE = { width: 600, height: 470 };
+
+// Both openers of the welcome screen (the playback choice, the partner presentation): a fixed, centred window.
+export function openWelcomeWindow(buttons: { minimizable: boolean; maximizable: boolean }): WindowCreation {
+  return createWindow("welcome", {
+    url: "./../index.html",
+    title: "Welcome",
+    ...WELCOME_WINDOW_SIZE,
+    maximized: false,
+    maximizable: buttons.maximizable,
+    minimizable: buttons.minimizable,
+    resizable: false,
+    center: true,
+  });
 }
 
 // Both openers of the dashboard: screen-sized, frameless. Before the created event the new window is also

@@ -2,6 +2,7 @@
 // service is installed (then it is started).
 import { useEffect, useRef, useState } from "react";
 import { createWindow, currentWindow, invoke } from "../host";
+import { openWelcomeWindow } from "../frame/restart";
 import { useAppInfoStore } from "../frame/appInfoStore";
 import { useLiveValuesStore } from "./liveValuesStore";
 import { DURATION_CHOICES, durationOf, shownDuration } from "./playbackChoices";
@@ -63,17 +64,7 @@ export default function PlaybackAvailable() {
         console.error(`the cloud storage add-on did not start: ${errorText(error)}`),
       );
     }
-    const opening = createWindow("welcome", {
-      url: "./../index.html",
-      title: "Welcome",
-      width: 600,
-      height: 650,
-      maximized: false,
-      maximizable: true,
-      minimizable: true,
-      resizable: false,
-      center: true,
-    });
+    const opening = openWelcomeWindow({ maximizable: true, minimizable: true });
     opening.onCreated(() => {
       currentWindow()
         .close()

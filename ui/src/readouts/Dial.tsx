@@ -1,7 +1,7 @@
 // A circular dial drawn in SVG on a 400 × 400 surface scaled to its box: a black face, a black-white-black
 // ring, nine graduations with labels from 0 to the maximum over 270°, and a red needle. The face is drawn once
 // per maximum; a new value only turns the needle, in three steps over 250 ms.
-import { memo, useLayoutEffect, useRef } from "react";
+import { memo, useLayoutEffect, useRef, type CSSProperties } from "react";
 import { needleAngle, scaleLabels } from "./gaugeRules";
 
 const SIZE = 400;
@@ -14,12 +14,36 @@ const polar = (deg: number, r: number) => {
   return [C + r * Math.cos(a), C + r * Math.sin(a)] as const;
 };
 
+// Digit widths of Arial in ems, for placing labels before any text is laid out.
+const charWidth = (c: string) => (c === "." ? 0.278 : c === "-" ? 0.333 : 0.556);
+const labelWidth = (label: string, size: number) => [...label].reduce((w, c) => w + charWidth(c), 0) * size;
+
+// Inside the graduations, with a little room to spare.
+const LABEL_ROOM = EDGE - 26;
+
+// A small dial (readouts.css) shows every other label, this many units high: about 14 px on a 110 px dial.
+const SMALL_DIAL_LABEL = 52;
+const FACE_STYLE = { "--small-label": `${SMALL_DIAL_LABEL}px` } as CSSProperties;
+
+/**
+ * Where a label of a small dial is drawn, as a shift from its place on a large one: as far out as its box
+ * stays inside the graduations (the box's reach along the label's direction).
+ */
+function smallDialShift(label: string, deg: number, at: readonly [number, number]) {
+  const a = (deg * Math.PI) / 180;
+  const reach =
+    Math.abs(Math.cos(a)) * (labelWidth(label, SMALL_DIAL_LABEL) / 2) +
+    Math.abs(Math.sin(a)) * (SMALL_DIAL_LABEL * 0.4);
+  const [x, y] = polar(deg, LABEL_ROOM - reach);
+  return { x: x - at[0], y: y - at[1] };
+}
+
 const DialFace = memo(function DialFace({ max, gradientId }: { max: number; gradientId: string }) {
   const labels = scaleLabels(max);
   // Long labels (18.75, 131.25) would touch their neighbours at the full 32 units.
   const labelSize = Math.max(...labels.map((l) => l.length)) > 4 ? 28 : 32;
   return (
-    <g>
+    <g style={FACE_STYLE}>
       <defs>
         <radialGradient id={gradientId}>
           <stop offset="88%" stopColor="#000000" />
@@ -33,13 +57,17 @@ const DialFace = memo(function DialFace({ max, gradientId }: { max: number; grad
         const deg = needleAngle(n / 8);
         const [x1, y1] = polar(deg, EDGE);
         const [x2, y2] = polar(deg, EDGE - 20);
-        const [tx, ty] = polar(deg, EDGE - 58);
+        const at = polar(deg, EDGE - 58);
+        const shift = smallDialShift(label, deg, at);
+        const style = { "--small-x": `${shift.x.toFixed(1)}px`, "--small-y": `${shift.y.toFixed(1)}px` };
         return (
           <g key={n}>
             <line x1={x1} y1={y1} x2={x2} y2={y2} stroke="#ffffff" strokeWidth={4} />
             <text
-              x={tx}
-              y={ty}
+              className={n % 2 === 0 ? "dial-label" : "dial-label dial-label-minor"}
+              style={style as CSSProperties}
+              x={at[0]}
+              y={at[1]}
               fill="#ffffff"
               fontFamily="Arial, Helvetica, sans-serif"
               fontSize={labelSize}

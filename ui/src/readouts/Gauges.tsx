@@ -63,7 +63,9 @@ const Gauge = memo(function Gauge({ index }: { index: number }) {
         variant="dark"
         entries={entries}
       />
-      <div className="gauge-title">{title}</div>
+      <div className={left ? "gauge-title gauge-title-menu-right" : "gauge-title gauge-title-menu-left"}>
+        {title}
+      </div>
       {spec ? (
         <GaugeDial key={`${spec.field}:${spec.max}`} field={spec.field} max={spec.max} id={`g${index + 1}`} />
       ) : (
@@ -75,7 +77,7 @@ const Gauge = memo(function Gauge({ index }: { index: number }) {
 });
 
 // A dial's title and unit lines and padding above and below it, its padding and border at the sides.
-const GAUGE_SHAPE = { chrome: 44, sideChrome: 14, gap: 6, maxSize: 220, minColumns: 2 };
+const GAUGE_SHAPE = { chrome: 44, sideChrome: 10, gap: 6, maxSize: 220, minColumns: 2 };
 
 export function Gauges() {
   const ref = useRef<HTMLDivElement>(null);
