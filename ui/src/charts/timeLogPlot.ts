@@ -53,6 +53,9 @@ function minorValueGrid(panel: number, theme: ChartTheme): { color: string; widt
 export const themeBackground = (theme: ChartTheme) => (theme === "Dark Mode" ? "black" : "whitesmoke");
 const themeText = (theme: ChartTheme) => (theme === "Dark Mode" ? "#FFFFFF" : "black");
 
+const timeLabelFont = (px: number) => `bold ${10 * px}px sans-serif`;
+const depthMarkerFont = (px: number) => `bold ${13 * px}px sans-serif`;
+
 /** A segment shorter than this on both axes, in device pixels, is not drawn on its own. */
 const MIN_SEGMENT_PX = 2;
 
@@ -156,6 +159,8 @@ export class TimeLogPlot {
   private drawnRows = -1;
   // uPlot's view of the data lags this.data after appends: a complete draw must give it the rows first.
   private dataBehind = false;
+  private keptFont: { ctx: CanvasRenderingContext2D; font: string; width: number; height: number } | null =
+    null;
 
   constructor(
     private readonly host: HTMLElement,
@@ -350,6 +355,17 @@ export class TimeLogPlot {
     ctx.restore();
   }
 
+  // The font on the canvas outside any saved state; a canvas of a new size starts over with the default one.
+  // A complete draw sets it anyway (its one layout is not per record).
+  private keepFont(ctx: CanvasRenderingContext2D, font: string, always: boolean): void {
+    const { width, height } = ctx.canvas;
+    const kept = this.keptFont;
+    const same = kept?.ctx === ctx && kept.font === font && kept.width === width && kept.height === height;
+    if (same && !always) return;
+    ctx.font = font;
+    this.keptFont = { ctx, font, width, height };
+  }
+
   private hLines(u: uPlot, times: number[]): void {
     const ctx = u.ctx;
     const { left, width } = u.bbox;
@@ -450,6 +466,16 @@ export class TimeLogPlot {
     const { theme, panel } = this.style;
     const extras = this.extras();
     const hit = (y0: number, y1: number) => span === null || (y1 >= span.y0 && y0 <= span.y1);
+    // Setting a canvas font, even reading it, has the engine bring the page's style and layout up to date (the
+    // dashboard's container queries tie the two together): a layout for every live record. The panel's usual
+    // text font is set once, outside the saved state so that it stays on the canvas, and fonts are set only
+    // where they differ from it.
+    const usual = panel === 1 ? timeLabelFont(px) : depthMarkerFont(px);
+    this.keepFont(ctx, usual, span === null);
+    let current = usual;
+    const setFont = (font: string) => {
+      if (font !== current) ctx.font = current = font;
+    };
     ctx.save();
     if (span !== null) {
       ctx.beginPath();
@@ -469,19 +495,23 @@ export class TimeLogPlot {
     }
     ctx.stroke();
     if (panel === 1) {
-      ctx.font = `bold ${10 * px}px sans-serif`;
-      ctx.textAlign = "left";
-      ctx.textBaseline = "alphabetic";
-      ctx.lineJoin = "round";
-      ctx.lineWidth = 2 * px;
-      ctx.strokeStyle = themeBackground(theme);
-      ctx.fillStyle = themeText(theme);
+      // Text state is set only once a label is drawn.
+      let styled = false;
       for (const t of majors) {
         const lines = tickLabel(t);
         // On whole pixels: the small text's thin strokes (a "2"'s foot, the dashes) smeared over two rows of
         // pixels at a fraction and read as other digits.
         const y = Math.round(u.valToPos(t, "x", true) - 3 * px);
         if (!hit(y - lines.length * 11 * px - 2 * px, y + 2 * px)) continue;
+        if (!styled) {
+          setFont(timeLabelFont(px));
+          ctx.textAlign = "left";
+          ctx.textBaseline = "alphabetic";
+          ctx.lineJoin = "round";
+          ctx.lineWidth = 2 * px;
+          ctx.strokeStyle = themeBackground(theme);
+          styled = true;
+        }
         // A backing of the plot's colour keeps the grid lines out of the small text; it stops short of the
         // tick's own line and mark.
         const blockTop = y - (lines.length - 1) * 11 * px - 10 * px;
@@ -499,17 +529,22 @@ export class TimeLogPlot {
     // Depth markers: the depth near the right edge, 12 px below its time; a label that would overlap the one
     // above it is left out.
     if (extras.markers.length > 0) {
-      ctx.font = `bold ${13 * px}px sans-serif`;
-      ctx.fillStyle = "#B2BEB5";
-      ctx.textAlign = "right";
-      ctx.textBaseline = "middle";
+      let styled = false;
       let lastY = Number.NEGATIVE_INFINITY;
       const sorted = [...extras.markers].filter((m) => m.x >= min && m.x <= max).sort((a, b) => a.x - b.x);
       for (const m of sorted) {
         const y = u.valToPos(m.x, "x", true) + 12 * px;
         if (Math.abs(y - lastY) < 15 * px || y < top || y > top + height) continue;
-        if (hit(y - 8 * px, y + 8 * px)) ctx.fillText(depthMarkerText(m.y), left + width - 2 * px, y);
         lastY = y;
+        if (!hit(y - 8 * px, y + 8 * px)) continue;
+        if (!styled) {
+          setFont(depthMarkerFont(px));
+          ctx.fillStyle = "#B2BEB5";
+          ctx.textAlign = "right";
+          ctx.textBaseline = "middle";
+          styled = true;
+        }
+        ctx.fillText(depthMarkerText(m.y), left + width - 2 * px, y);
       }
     }
     // Comment labels: drawn as text on the canvas, never as markup.
@@ -526,7 +561,7 @@ export class TimeLogPlot {
       )
         continue;
       const pad = 3 * px;
-      ctx.font = `bold ${size}px sans-serif`;
+      setFont(`bold ${size}px sans-serif`);
       ctx.textAlign = "left";
       ctx.textBaseline = "top";
       const textWidth = Math.max(...lines.map((l) => ctx.measureText(l).width));
@@ -554,7 +589,7 @@ export class TimeLogPlot {
       ctx.lineTo(left + width, y);
       ctx.stroke();
       ctx.setLineDash([]);
-      ctx.font = `${15 * px}px sans-serif`;
+      setFont(`${15 * px}px sans-serif`);
       // White on the dark theme; on the light one white would not show.
       ctx.fillStyle = themeText(theme);
       ctx.textAlign = "left";
