@@ -174,6 +174,7 @@ function PanelView({
   const viewRef = useRef<HTMLDivElement>(null);
   const tooltipRef = useRef<HTMLDivElement>(null);
   const scrollerRef = useRef<HTMLDivElement>(null);
+  const [narrow, setNarrow] = useState(false);
   // 850 px where the window has room for it, else what is left above the bottom bar.
   const viewHeight = useRoomAboveBottomBar(scrollerRef, MIN_VIEW_HEIGHT, PLOT_VIEW_HEIGHT, PLOT_VIEW_HEIGHT);
   useEffect(() => {
@@ -181,9 +182,11 @@ function PanelView({
     if (!view) return;
     model.attach(view, Math.max(1, Math.floor(view.clientWidth)));
     model.setTooltipElement(tooltipRef.current);
-    const observer = new ResizeObserver(() =>
-      model.resize(Math.max(1, Math.floor(view.clientWidth)), Math.max(1, Math.floor(view.clientHeight))),
-    );
+    setNarrow(isNarrowChart(view.clientWidth));
+    const observer = new ResizeObserver(() => {
+      model.resize(Math.max(1, Math.floor(view.clientWidth)), Math.max(1, Math.floor(view.clientHeight)));
+      setNarrow(isNarrowChart(view.clientWidth));
+    });
     observer.observe(view);
     return () => {
       observer.disconnect();
@@ -196,6 +199,7 @@ function PanelView({
       className="chart-panel"
       id={model.id}
       data-panel={model.panel}
+      data-narrow={narrow || undefined}
       ref={(el) => model.setPanelElement(el)}
     >
       <div className={diff ? "chart-header chart-header-diff" : "chart-header"}>
@@ -221,6 +225,14 @@ function PanelView({
     </div>
   );
 }
+
+/**
+ * A chart this narrow (1366 px with the side parameter panel) gives its series names the room of the limits.
+ * Measured here rather than by a container query: a container makes the engine lay out the headers again
+ * with each record's new readouts.
+ */
+export const NARROW_CHART_PX = 340;
+const isNarrowChart = (width: number) => width > 0 && width <= NARROW_CHART_PX;
 
 export function ChartPanels() {
   const [runtime, setRuntime] = useState<ChartPanelsRuntime | null>(null);

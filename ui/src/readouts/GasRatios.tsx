@@ -56,50 +56,53 @@ export function GasRatios() {
   const gasUnit = useChartConfigStore((c) => c.gas_unit);
   const totalUnit = useChartConfigStore((c) => c.total_gas_unit);
   return (
-    <section className="gas-panel" data-readout="gasratio">
-      <header className="gas-header">
-        Pelmora™ Live Analysis
-        {s.zoneTime !== null ? <SinceZoneChange time={s.zoneTime} /> : null}
-      </header>
-      <div className="gas-banner" title={BANNER_TITLE} data-gas="zone">
-        <PulsingSpan className="gas-dot" periodMs={1600} lowOpacity={0.25} aria-hidden="true" />
-        {s.zone} - {s.origin}
-      </div>
-      <div className="gas-banner" title={BANNER_TITLE} data-gas="interpretation">
-        <PulsingSpan className="gas-dot" periodMs={1600} lowOpacity={0.25} aria-hidden="true" />
-        {s.interpretation}
-      </div>
-      <div className="gas-columns">
-        <div>
-          {LEFT_COMPONENTS.map(([label, title, member]) => (
-            <Row
-              key={label}
-              label={label}
-              title={title}
-              value={componentText(s.components[member], gasUnit)}
-            />
-          ))}
-          <Row label="• TGas:" title="Total Gas 1" value={totalGasText(s.totalGas, totalUnit)} />
-          <Row label="• WhR:" title="Wetness Ratio (Wh)" value={s.wh} />
-          <Row label="• BhR:" title="Balance Ratio (Bh)" value={s.bh} />
-          <div className="gas-row" />
+    // The room the panel sizes its font to (gas.css).
+    <div className="gas-room">
+      <section className="gas-panel" data-readout="gasratio">
+        <header className="gas-header">
+          Pelmora™ Live Analysis
+          {s.zoneTime !== null ? <SinceZoneChange time={s.zoneTime} /> : null}
+        </header>
+        <div className="gas-banner" title={BANNER_TITLE} data-gas="zone">
+          <PulsingSpan className="gas-dot" periodMs={1600} lowOpacity={0.25} aria-hidden="true" />
+          {s.zone} - {s.origin}
         </div>
-        <div>
-          <Row label="• C1 / C2:" value={String(s.c1c2)} />
-          <Row label="• C1 / C3:" value={String(s.c1c3)} />
-          <Row label="• C1 / C4:" value={String(s.c1c4)} />
-          <Row label="• C1 / iC4:" value={String(s.c1ic4)} />
-          <Row label="• C1 / nC4:" value={String(s.c1nc4)} />
-          <Row label="• C1 / C5:" value={String(s.c1c5)} />
-          <Row label="• C2/Tg:" value={s.c2tg} />
-          <Row label="• C3/Tg:" value={s.c3tg} />
-          <Row label="• ChR:" value={s.ch} />
-          <Row label="• FS:" title="Fluid Saturation" value={s.fs} />
+        <div className="gas-banner" title={BANNER_TITLE} data-gas="interpretation">
+          <PulsingSpan className="gas-dot" periodMs={1600} lowOpacity={0.25} aria-hidden="true" />
+          {s.interpretation}
         </div>
-      </div>
-      <footer className="gas-footer">
-        Analysis is based on real-time data received from Chromatographs available in the mudlogging unit.
-      </footer>
-    </section>
+        <div className="gas-columns">
+          <div>
+            {LEFT_COMPONENTS.map(([label, title, member]) => (
+              <Row
+                key={label}
+                label={label}
+                title={title}
+                value={componentText(s.components[member], gasUnit)}
+              />
+            ))}
+            <Row label="• TGas:" title="Total Gas 1" value={totalGasText(s.totalGas, totalUnit)} />
+            <Row label="• WhR:" title="Wetness Ratio (Wh)" value={s.wh} />
+            <Row label="• BhR:" title="Balance Ratio (Bh)" value={s.bh} />
+            <div className="gas-row" />
+          </div>
+          <div>
+            <Row label="• C1 / C2:" value={String(s.c1c2)} />
+            <Row label="• C1 / C3:" value={String(s.c1c3)} />
+            <Row label="• C1 / C4:" value={String(s.c1c4)} />
+            <Row label="• C1 / iC4:" value={String(s.c1ic4)} />
+            <Row label="• C1 / nC4:" value={String(s.c1nc4)} />
+            <Row label="• C1 / C5:" value={String(s.c1c5)} />
+            <Row label="• C2/Tg:" value={s.c2tg} />
+            <Row label="• C3/Tg:" value={s.c3tg} />
+            <Row label="• ChR:" value={s.ch} />
+            <Row label="• FS:" title="Fluid Saturation" value={s.fs} />
+          </div>
+        </div>
+        <footer className="gas-footer">
+          Analysis is based on real-time data received from Chromatographs available in the mudlogging unit.
+        </footer>
+      </section>
+    </div>
   );
 }

@@ -79,11 +79,21 @@ const Gauge = memo(function Gauge({ index }: { index: number }) {
 // A dial's title and unit lines and padding above and below it, its padding and border at the sides.
 const GAUGE_SHAPE = { chrome: 44, sideChrome: 10, gap: 6, maxSize: 220, minColumns: 2 };
 
+/** Below this side a dial shows every other label, larger (readouts.css). */
+const SMALL_DIAL_PX = 160;
+
 export function Gauges() {
   const ref = useRef<HTMLDivElement>(null);
   const style = useFittedGrid(ref, WORDS.length, GAUGE_SHAPE);
+  const size = Number.parseFloat(String((style as Record<string, unknown>)["--drawing-size"] ?? ""));
   return (
-    <div className="shell-gauges gauges" data-readouts="gauges" ref={ref} style={style}>
+    <div
+      className="shell-gauges gauges"
+      data-readouts="gauges"
+      data-small-dials={size < SMALL_DIAL_PX || undefined}
+      ref={ref}
+      style={style}
+    >
       {WORDS.map((word, i) => (
         <Gauge key={word} index={i} />
       ))}
