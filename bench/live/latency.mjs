@@ -97,6 +97,23 @@ function timelineByKind(events) {
   return [...own.entries()].map(([name, us]) => [name, us / 1000]).sort((x, y) => y[1] - x[1]);
 }
 
+// Layouts a script forced (the trace gives their stack), by the innermost functions that forced them.
+function forcedLayouts(events) {
+  const by = new Map();
+  let count = 0;
+  for (const e of events) {
+    const stack = e.name === "Layout" ? e.args?.beginData?.stackTrace : undefined;
+    if (!stack?.length) continue;
+    count++;
+    const where = stack
+      .slice(0, 3)
+      .map((f) => `${f.functionName || "(anonymous)"} ${f.url.split("/").pop()}:${f.lineNumber}`)
+      .join(" < ");
+    by.set(where, (by.get(where) ?? 0) + 1);
+  }
+  return { count, by: [...by.entries()].sort((x, y) => y[1] - x[1]) };
+}
+
 function percentile(sorted, p) {
   if (!sorted.length) return NaN;
   return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
@@ -125,10 +142,11 @@ async function heap(cdp) {
 // In every frame, before the page's own code: notes when bridge frames carrying each sequence number arrive
 // (the first is the feed's envelope; later ones the bus copies), to split the time between the process and
 // the page.
-function noteBridgeFrames() {
+// Typed arrays sized for the run: what the benchmark notes must not grow the page's heap it measures.
+function noteBridgeFrames(n) {
   const Native = window.WebSocket;
-  const first = new Map();
-  const count = new Map();
+  const first = new Float64Array(n + 1);
+  const count = new Uint16Array(n + 1);
   const number = /hook_load\\*"\s*:\s*(\d+)/;
   window.__bridgeFrames = { first, count };
   window.WebSocket = class extends Native {
@@ -137,9 +155,9 @@ function noteBridgeFrames() {
       this.addEventListener("message", (event) => {
         if (typeof event.data !== "string") return;
         const seq = Number(number.exec(event.data)?.[1]);
-        if (!seq) return;
-        if (!first.has(seq)) first.set(seq, performance.timeOrigin + performance.now());
-        count.set(seq, (count.get(seq) ?? 0) + 1);
+        if (!seq || seq > n) return;
+        if (!first[seq]) first[seq] = performance.timeOrigin + performance.now();
+        count[seq]++;
       });
     }
   };
@@ -149,7 +167,7 @@ const feed = await startLoopbackFeed({ separate: true });
 const run = await startFarnook({ args: ["--feed-config", feed.settings] });
 const browser = await launchChromium();
 const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-await context.addInitScript(noteBridgeFrames);
+await context.addInitScript(noteBridgeFrames, count);
 const page = await context.newPage();
 await page.goto(run.desktopUrl);
 if (a["all-limits"]) {
@@ -197,11 +215,18 @@ try {
     }).observe(root, { childList: true, characterData: true, subtree: true });
     window.__latency = { seen, drawn };
     // Chart One: [time of the latest point drawn, the frame after that draw].
-    const chart = [];
+    // Up to four draws a record are noted (a record, a refill, a scroll), in arrays made once.
+    const until = new Float64Array(4 * n + 64);
+    const at = new Float64Array(4 * n + 64);
+    const chart = { until, at, length: 0 };
     const panel = document.getElementById("chart-one");
     new MutationObserver(() => {
-      const until = Number(panel.dataset.drawnUntil);
-      requestAnimationFrame(() => chart.push([until, stamp()]));
+      const drawnUntil = Number(panel.dataset.drawnUntil);
+      requestAnimationFrame(() => {
+        if (chart.length >= until.length) return;
+        until[chart.length] = drawnUntil;
+        at[chart.length++] = stamp();
+      });
     }).observe(panel, { attributes: true, attributeFilter: ["data-drawn-until"] });
     window.__latency.chart = chart;
     // How Chart One drew: the whole band, or only the segments of appended records.
@@ -237,6 +262,7 @@ try {
             includedCategories: [
               "devtools.timeline",
               "disabled-by-default-devtools.timeline",
+              "disabled-by-default-devtools.timeline.stack",
               "v8.execute",
               "blink",
               "cc",
@@ -288,6 +314,9 @@ try {
     console.log(`Main thread by kind of work (${a.trace}), own time per record of ${records}:`);
     for (const [name, ms] of timelineByKind(events).slice(0, 20))
       console.log(`  ${(ms / records).toFixed(2).padStart(7)} ms  ${name}`);
+    const forced = forcedLayouts(events);
+    console.log(`Layouts forced by scripts: ${(forced.count / records).toFixed(2)} a record`);
+    for (const [where, n] of forced.by.slice(0, 3)) console.log(`  ${n} × ${where}`);
   }
   const busyPerRecord = ((await mainThreadMs(cdp)) - busyStart.ms) / (count - busyStart.seq);
   const cpuPerRecord =
@@ -298,11 +327,14 @@ try {
 
   const { seen, drawn, arrived, frames, chart, draws } = await frame.evaluate(() => ({
     draws: window.__latency.draws,
-    chart: window.__latency.chart,
+    chart: Array.from(window.__latency.chart.until.subarray(0, window.__latency.chart.length), (u, i) => [
+      u,
+      window.__latency.chart.at[i],
+    ]),
     seen: Array.from(window.__latency.seen),
     drawn: Array.from(window.__latency.drawn),
-    arrived: Object.fromEntries(window.__bridgeFrames.first),
-    frames: Object.fromEntries(window.__bridgeFrames.count),
+    arrived: Array.from(window.__bridgeFrames.first),
+    frames: Array.from(window.__bridgeFrames.count),
   }));
   const toPage = [];
   const inPage = [];
