@@ -409,14 +409,20 @@ async function main() {
   await sleep(1000);
   keep("export-file-chooser.png");
   const exported = join(work, "walk-export.las");
-  // The name field has the focus and the suggested name; a whole path typed there names the folder too.
-  input("key:ctrl+a", `type:${exported}`, "key:Return");
+  // The name field at the top of the dialog holds the suggested name; a whole path typed there names the
+  // folder too. Keys go to the window under the pointer (no window manager gives the focus), so the field is
+  // clicked first.
+  input(`click:${chooser.x + Math.round(chooser.width / 2)},${chooser.y + 26}`, "sleep:300");
+  input("key:ctrl+a", `type:${exported}`, "sleep:300", "key:Return");
   await waitFor(
     () => existsSync(exported) && readFileSync(exported, "utf8").includes("~A"),
     `the export to write ${exported}`,
     60000,
     500,
-  );
+  ).catch((e) => {
+    keep("export-not-written.png");
+    throw new Error(`${e.message}; screenshot ${out}/export-not-written.png`);
+  });
   const las = readFileSync(exported, "utf8");
   assert.match(las, /^~V/m, "the file starts with its version section");
   const rows = las.slice(las.search(/^~A/m)).split("\n").slice(1).filter((l) => l.trim() !== "");
