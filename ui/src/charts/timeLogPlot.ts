@@ -466,10 +466,10 @@ export class TimeLogPlot {
     const { theme, panel } = this.style;
     const extras = this.extras();
     const hit = (y0: number, y1: number) => span === null || (y1 >= span.y0 && y0 <= span.y1);
-    // Setting a canvas font, even reading it, has the engine bring the page's style and layout up to date (the
-    // dashboard's container queries tie the two together): a layout for every live record. The panel's usual
-    // text font is set once, outside the saved state so that it stays on the canvas, and fonts are set only
-    // where they differ from it.
+    // Setting a canvas font, even reading it, has the engine bring the page's style up to date first (with the
+    // layout it needs): for every live record, that was a layout of the page. The panel's usual text font is
+    // set once, outside the saved state so that it stays on the canvas, and fonts are set only where they
+    // differ from it.
     const usual = panel === 1 ? timeLabelFont(px) : depthMarkerFont(px);
     this.keepFont(ctx, usual, span === null);
     let current = usual;

@@ -65,7 +65,7 @@ class BridgeClient {
 
   // A frame without an id: the process never answers it.
   notify(op: string, members: Record<string, unknown>): void {
-    if (this.later.length > 0) this.sendLater();
+    this.sendLater();
     try {
       this.transport.send(JSON.stringify({ ...members, v: PROTOCOL_VERSION, op }), true);
     } catch {

@@ -84,13 +84,12 @@ const SMALL_DIAL_PX = 160;
 
 export function Gauges() {
   const ref = useRef<HTMLDivElement>(null);
-  const style = useFittedGrid(ref, WORDS.length, GAUGE_SHAPE);
-  const size = Number.parseFloat(String((style as Record<string, unknown>)["--drawing-size"] ?? ""));
+  const { style, size } = useFittedGrid(ref, WORDS.length, GAUGE_SHAPE);
   return (
     <div
       className="shell-gauges gauges"
       data-readouts="gauges"
-      data-small-dials={size < SMALL_DIAL_PX || undefined}
+      data-small-dials={(size > 0 && size < SMALL_DIAL_PX) || undefined}
       ref={ref}
       style={style}
     >

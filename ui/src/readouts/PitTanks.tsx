@@ -86,7 +86,7 @@ export function PitTanks() {
   useEffect(() => attachPitCapacities(), []);
   const shown = PIT_TANKS.filter((_, i) => enabled[i]);
   const ref = useRef<HTMLDivElement>(null);
-  const style = useFittedGrid(ref, shown.length, TANK_SHAPE);
+  const { style } = useFittedGrid(ref, shown.length, TANK_SHAPE);
   return (
     <div className="tanks" data-readouts="pits" ref={ref} style={style}>
       {shown.map((tank) => (

@@ -39,14 +39,15 @@ export function fitGrid(width: number, height: number, count: number, shape: Gri
 
 /**
  * Follows the size of the grid element behind `ref` and returns the style that lays its `count` cells out
- * by `fitGrid`: the columns, and `--drawing-size` for the drawings. Until the element has a size (or where
- * nothing lays out, as in tests) the cells take the column's width in `minColumns` columns.
+ * by `fitGrid` (the columns, and `--drawing-size` for the drawings) and the drawings' side, 0 until known.
+ * Until the element has a size (or where nothing lays out, as in tests) the cells take the column's width in
+ * `minColumns` columns.
  */
 export function useFittedGrid(
   ref: RefObject<HTMLElement | null>,
   count: number,
   shape: GridShape,
-): CSSProperties {
+): { style: CSSProperties; size: number } {
   const [box, setBox] = useState({ width: 0, height: 0 });
   useLayoutEffect(() => {
     const element = ref.current;
@@ -66,5 +67,5 @@ export function useFittedGrid(
     gridTemplateColumns: `repeat(${fit.columns}, minmax(0, 1fr))`,
   };
   if (fit.size > 0) style["--drawing-size"] = `${fit.size}px`;
-  return style;
+  return { style, size: fit.size };
 }
