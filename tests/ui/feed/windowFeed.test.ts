@@ -5,6 +5,7 @@ import { dashboardEmitter } from "../../../ui/src/dashboard/dashboardEmitter";
 import { useAppInfoStore } from "../../../ui/src/frame/appInfoStore";
 import { windowFeedDispatcher } from "../../../ui/src/feed/windowFeed";
 import { FakeTransport } from "../fakeTransport";
+import { flushBus } from "../flushBus";
 import { settle } from "./feedHarness";
 
 let host: FakeTransport;
@@ -53,6 +54,8 @@ describe("the dashboard window's feed", () => {
     const envelope = { action: "well_data", data: { well_id: "W-1", hook_load: 5 } };
     host.event("worker.message", { worker: 12, data: JSON.stringify(envelope) });
     await settle();
+    await flushBus(); // bus deliveries run on a message task, which a timer may overtake
+
     off();
     expect(plotted).toEqual([envelope]);
     expect(heard).toEqual([{ data: envelope, action: "well_data" }]);

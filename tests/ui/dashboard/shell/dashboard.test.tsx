@@ -11,6 +11,7 @@ import { windowFeedDispatcher } from "../../../../ui/src/feed/windowFeed";
 import { LIVE_STATUS_INITIAL, useLiveStatusStore } from "../../../../ui/src/dashboard/liveStatusStore";
 import Dashboard from "../../../../ui/src/dashboard/Dashboard";
 import { FakeTransport } from "../../fakeTransport";
+import { flushBus } from "../../flushBus";
 import { answer, frames, only } from "../../screens/screenHost";
 
 let host: FakeTransport;
@@ -112,7 +113,7 @@ describe("the menus", () => {
     openMenu("Edit");
     choose("Comment Font Size");
     choose("18px");
-    await act(async () => new Promise((r) => setTimeout(r, 0)));
+    await act(flushBus);
     expect(heard).toEqual([{ action: "change_comment_font_size", data: { font_size: 18 } }]);
     expect(useChartConfigStore.getState().comment_font_size).toBe(18);
   });
