@@ -54,16 +54,49 @@ function ticksByKind(processes) {
   return total;
 }
 
-// Share of one core used by each kind while `during()` runs: { renderer, gpu, farnook, total } in percent.
+// CPU ticks of every thread of the given processes, by "kind thread-name" (threads of one name summed).
+function ticksByThread(processes) {
+  const total = new Map();
+  for (const { pid, kind } of processes) {
+    let tids = [];
+    try {
+      tids = readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue; // gone
+    }
+    for (const tid of tids) {
+      try {
+        const name = readFileSync(`/proc/${pid}/task/${tid}/comm`, "utf8").trim();
+        const stat = readFileSync(`/proc/${pid}/task/${tid}/stat`, "utf8");
+        const rest = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+        const key = `${kind} ${name}`;
+        total.set(key, (total.get(key) ?? 0) + Number(rest[11]) + Number(rest[12]));
+      } catch {
+        // gone
+      }
+    }
+  }
+  return total;
+}
+
+// Share of one core used by each kind while `during()` runs: { renderer, gpu, farnook, total } in percent,
+// and `threads`: the busiest threads, [name, percent], where the time went inside those processes.
 export async function cpuShare(processes, during) {
   const before = ticksByKind(processes);
+  const threadsBefore = ticksByThread(processes);
   const t0 = performance.now();
   await during();
   const seconds = (performance.now() - t0) / 1000;
   const after = ticksByKind(processes);
+  const percent = (ticks) => (ticks / TICKS_PER_SECOND / seconds) * 100;
   const share = {};
-  for (const k of Object.keys(before)) share[k] = ((after[k] - before[k]) / TICKS_PER_SECOND / seconds) * 100;
+  for (const k of Object.keys(before)) share[k] = percent(after[k] - before[k]);
   share.total = share.renderer + share.gpu + share.farnook;
+  share.threads = [...ticksByThread(processes)]
+    .map(([name, ticks]) => [name, percent(ticks - (threadsBefore.get(name) ?? 0))])
+    .filter(([, p]) => p >= 0.1)
+    .sort((x, y) => y[1] - x[1])
+    .slice(0, 8);
   return share;
 }
 

@@ -18,7 +18,8 @@
 //   node bench/live/latency.mjs [--duration S] [--rate R] [--warmup S] [--idle S] [--all-limits]
 //                               [--cpu-profile FILE] [--trace FILE]
 // With --trace FILE the renderer's timeline is traced over the same span (style, layout, paint, script, ...):
-// the trace goes to FILE and the main thread's time per record is printed by kind of work.
+// the trace goes to FILE and the main thread's time per record is printed by kind of work; the phases with
+// no records and at one record a second are traced too (their CPU shares then include the tracing).
 import { spawnSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -112,6 +113,48 @@ function forcedLayouts(events) {
     by.set(where, (by.get(where) ?? 0) + 1);
   }
   return { count, by: [...by.entries()].sort((x, y) => y[1] - x[1]) };
+}
+
+const TRACE_CATEGORIES = [
+  "devtools.timeline",
+  "disabled-by-default-devtools.timeline",
+  "disabled-by-default-devtools.timeline.stack",
+  "v8.execute",
+  "blink",
+  "cc",
+  "gpu",
+];
+
+async function startTrace(cdp) {
+  await cdp.send("Tracing.start", {
+    transferMode: "ReturnAsStream",
+    traceConfig: { includedCategories: TRACE_CATEGORIES },
+  });
+}
+
+// Ends the trace, writes it to `file` and gives its events.
+async function endTrace(cdp, file) {
+  const done = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
+  await cdp.send("Tracing.end");
+  const { stream } = await done;
+  let text = "";
+  for (;;) {
+    const chunk = await cdp.send("IO.read", { handle: stream, size: 1 << 20 });
+    text += chunk.base64Encoded ? Buffer.from(chunk.data, "base64").toString("utf8") : chunk.data;
+    if (chunk.eof) break;
+  }
+  await cdp.send("IO.close", { handle: stream });
+  writeFileSync(file, text);
+  const parsed = JSON.parse(text);
+  return Array.isArray(parsed) ? parsed : parsed.traceEvents;
+}
+
+// The main thread's own time by kind of work, per `unit` (a record, a second), and how many frames it drew.
+function printByKind(events, units) {
+  for (const [name, ms] of timelineByKind(events).slice(0, 20))
+    console.log(`  ${(ms / units).toFixed(2).padStart(7)} ms  ${name}`);
+  const frames = events.filter((e) => e.name === "ProxyMain::BeginMainFrame" && e.ph === "X").length;
+  console.log(`  (${(frames / units).toFixed(2)} main frames each)`);
 }
 
 function percentile(sorted, p) {
@@ -255,22 +298,7 @@ try {
     if (heapAfterWarmup === null && seq >= warmupS * rate) {
       heapAfterWarmup = heap(cdp); // measured while the records keep coming
       await heapAfterWarmup;
-      if (a.trace) {
-        await cdp.send("Tracing.start", {
-          transferMode: "ReturnAsStream",
-          traceConfig: {
-            includedCategories: [
-              "devtools.timeline",
-              "disabled-by-default-devtools.timeline",
-              "disabled-by-default-devtools.timeline.stack",
-              "v8.execute",
-              "blink",
-              "cc",
-              "gpu",
-            ],
-          },
-        });
-      }
+      if (a.trace) await startTrace(cdp);
       if (a["cpu-profile"]) {
         await cdp.send("Profiler.enable");
         await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
@@ -297,23 +325,10 @@ try {
       );
   }
   if (a.trace) {
-    const done = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
-    await cdp.send("Tracing.end");
-    const { stream } = await done;
-    let text = "";
-    for (;;) {
-      const chunk = await cdp.send("IO.read", { handle: stream, size: 1 << 20 });
-      text += chunk.base64Encoded ? Buffer.from(chunk.data, "base64").toString("utf8") : chunk.data;
-      if (chunk.eof) break;
-    }
-    await cdp.send("IO.close", { handle: stream });
-    writeFileSync(a.trace, text);
-    const parsed = JSON.parse(text);
-    const events = Array.isArray(parsed) ? parsed : parsed.traceEvents;
+    const events = await endTrace(cdp, a.trace);
     const records = count - busyStart.seq;
     console.log(`Main thread by kind of work (${a.trace}), own time per record of ${records}:`);
-    for (const [name, ms] of timelineByKind(events).slice(0, 20))
-      console.log(`  ${(ms / records).toFixed(2).padStart(7)} ms  ${name}`);
+    printByKind(events, records);
     const forced = forcedLayouts(events);
     console.log(`Layouts forced by scripts: ${(forced.count / records).toFixed(2)} a record`);
     for (const [where, n] of forced.by.slice(0, 3)) console.log(`  ${n} × ${where}`);
@@ -398,7 +413,7 @@ try {
     500,
   ).catch(() => {});
   const storedCount = new Set(stored).size;
-  const cpu = await watchingCost(rig, model, run);
+  const cpu = await watchingCost(rig, model, run, cdp);
   await rig.close();
 
   const ms = (x) => `${x.toFixed(1)} ms`;
@@ -456,10 +471,14 @@ try {
   const pct = (share) =>
     `renderer ${share.renderer.toFixed(1)} % + GPU ${share.gpu.toFixed(1)} % + farnook ${share.farnook.toFixed(1)} % = ${share.total.toFixed(1)} %`;
   console.log(`CPU of one core, ${idleS} s each:`);
+  const threads = (share) =>
+    `    (by thread: ${share.threads.map(([name, p]) => `${name} ${p.toFixed(1)}`).join(", ")})`;
   console.log(`  no records    ${pct(cpu.idle)}`);
+  console.log(threads(cpu.idle));
   console.log(
     `  1 record/s    ${pct(cpu.live)}   target ≤ ${TARGET_CPU_PERCENT} %   ${verdict(cpu.live.total <= TARGET_CPU_PERCENT)}`,
   );
+  console.log(threads(cpu.live));
 } finally {
   await browser.close();
   await run.stop();
@@ -481,18 +500,30 @@ async function showEveryReadout(page, dashboard) {
 }
 
 // The CPU of a watching screen: the processes with no records, then at one record a second.
-async function watchingCost(rig, model, run) {
+// With --trace FILE each phase's timeline goes to FILE.idle.json and FILE.1s.json, summed per second.
+async function watchingCost(rig, model, run, cdp) {
   // Chromium is a child of this process (Playwright starts it), as farnook is.
   const processes = watchedProcesses(process.pid, run.child.pid);
   const idleMainStart = rendererMainThreadMs(processes);
-  const idle = await cpuShare(processes, () => sleep(idleS * 1000));
+  const traced = async (name, during) => {
+    if (!a.trace) return during();
+    await startTrace(cdp);
+    await during();
+    const file = a.trace.replace(/(\.json)?$/, `.${name}.json`);
+    const events = await endTrace(cdp, file);
+    console.log(`Main thread by kind of work (${file}), own time per second:`);
+    printByKind(events, idleS);
+  };
+  const idle = await cpuShare(processes, () => traced("idle", () => sleep(idleS * 1000)));
   // The renderers' main threads with no records, in ms of CPU per second.
   idle.mainThreadMsPerSecond = (rendererMainThreadMs(processes) - idleMainStart) / idleS;
-  const live = await cpuShare(processes, async () => {
-    for (let i = 0; i < idleS; i++) {
-      rig.well({ ...model.step(1), hook_load: count + 1 + i });
-      await sleep(1000);
-    }
-  });
+  const live = await cpuShare(processes, () =>
+    traced("1s", async () => {
+      for (let i = 0; i < idleS; i++) {
+        rig.well({ ...model.step(1), hook_load: count + 1 + i });
+        await sleep(1000);
+      }
+    }),
+  );
   return { idle, live };
 }

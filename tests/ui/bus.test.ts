@@ -79,6 +79,28 @@ describe("bus endpoints in one window", () => {
     poster.postMessage({ action: "go_to_date_time", data: 3 });
     await flushBus();
     expect(host.sent.at(-1)).toMatchObject({ op: "bus.post", data: { action: "go_to_date_time", data: 3 } });
+    // The same when a delivery from the process is already waiting as the post is made.
+    host.event("bus", { channel: "goto_channel", data: { action: "from_another_window" } });
+    poster.postMessage({ action: "go_to_date_time", data: 4 });
+    await flushBus();
+    expect(heard.slice(-2)).toEqual([
+      { action: "from_another_window", data: 99 },
+      { action: "go_to_date_time", data: 99 },
+    ]);
+    expect(host.sent.at(-1)).toMatchObject({ op: "bus.post", data: { action: "go_to_date_time", data: 4 } });
+  });
+
+  it("deliver at the end of the posting task, before the page's next task", async () => {
+    const poster = new BusEndpoint("dashboard_channel");
+    const heard = received(new BusEndpoint("dashboard_channel"));
+    const order: string[] = [];
+    setTimeout(() => order.push(`next task: heard ${heard.length}`), 0);
+    poster.postMessage(1);
+    order.push(`posting task: heard ${heard.length}`);
+    await Promise.resolve();
+    await new Promise((r) => setTimeout(r, 0));
+    // A record's readouts change in the task that drew its chart, so one frame shows both.
+    expect(order).toEqual(["posting task: heard 0", "next task: heard 1"]);
   });
 
   it("the window's endpoint set gives screens a first endpoint to post on and a second to listen on", async () => {

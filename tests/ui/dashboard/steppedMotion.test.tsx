@@ -5,6 +5,8 @@ import {
   STEP_MS,
   bounceOffset,
   movingCount,
+  atBeat,
+  nextBeatDelay,
   pulseOpacity,
 } from "../../../ui/src/dashboard/steppedMotion";
 import { BlockPositionGauge } from "../../../ui/src/dashboard/header";
@@ -13,11 +15,12 @@ import { useLiveStatusStore } from "../../../ui/src/dashboard/liveStatusStore";
 describe("the stepped pulse and bounce", () => {
   it.each([
     // t, period, low, opacity
-    [0, 1000, 0.4, 1],
+    // never quite 1: an opacity that reaches 1 would have every layer of the page worked out again
+    [0, 1000, 0.4, 0.99],
     [250, 1000, 0.4, 0.7],
     [500, 1000, 0.4, 0.4],
     [750, 1000, 0.4, 0.7],
-    [1000, 1000, 0.4, 1],
+    [1000, 1000, 0.4, 0.99],
     [800, 1600, 0.25, 0.25],
   ])("at %i ms of a %i ms pulse down to %f the opacity is %f", (t, period, low, opacity) => {
     expect(pulseOpacity(t, period, low)).toBeCloseTo(opacity, 2);
@@ -32,11 +35,23 @@ describe("the stepped pulse and bounce", () => {
   ])("at %i ms of a 400 ms bounce the string is %i px down", (t, px) => {
     expect(bounceOffset(t, 400)).toBe(px);
   });
+
+  it.each([
+    // now, wanted delay, wait to the beat
+    [0, 0, 0],
+    [0, 1, 250],
+    [1000, 1000, 1000],
+    [1010, 1000, 1240],
+    [1249, 0, 1],
+    [1100, -5, 150],
+  ])("from %i ms, a change wanted %i ms later waits %i ms, to a beat", (now, delay, wait) => {
+    expect(nextBeatDelay(delay, now)).toBe(wait);
+  });
 });
 
 describe("the clock that moves the marks", () => {
   beforeEach(() => {
-    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "performance"] });
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
   });
   afterEach(() => {
     cleanup();
@@ -52,11 +67,36 @@ describe("the clock that moves the marks", () => {
       seen.add(mark.style.opacity);
     }
     // Four steps a period over two periods: full, half-way down, the low one, back up.
-    expect(seen).toEqual(new Set(["1", "0.7", "0.4"]));
+    expect(seen).toEqual(new Set(["0.99", "0.7", "0.4"]));
     expect(seen).toContain("0.4");
     expect(movingCount()).toBe(1);
     unmount();
     expect(movingCount()).toBe(0);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("runs changes due at a beat in the same timer task as the marks' step, and cancels them", () => {
+    const { container, unmount } = render(<PulsingSpan periodMs={1000} />);
+    const mark = container.querySelector("span")!;
+    const log: string[] = [];
+    act(() => vi.advanceTimersByTime(100)); // at 100 ms
+    atBeat(() => log.push(`needle ${performance.now()} ${mark.style.opacity}`), 80); // the beat at 250
+    atBeat(() => log.push(`words ${performance.now()}`), 1000); // 1250
+    const cancel = atBeat(() => log.push("cancelled"), 200); // 500
+    expect(vi.getTimerCount()).toBe(1); // one timer for all of them
+    cancel();
+    act(() => vi.advanceTimersByTime(150));
+    // The needle's step runs before the marks move in that same task.
+    expect(log).toEqual(["needle 250 0.99"]);
+    expect(mark.style.opacity).toBe("0.7");
+    act(() => vi.advanceTimersByTime(1000));
+    expect(log).toEqual(["needle 250 0.99", "words 1250"]);
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
+    // With no marks to move, work waiting for a beat still runs on it.
+    atBeat(() => log.push(`alone ${performance.now()}`), 10);
+    act(() => vi.advanceTimersByTime(300));
+    expect(log.at(-1)).toBe("alone 1500");
     expect(vi.getTimerCount()).toBe(0);
   });
 

@@ -3,10 +3,24 @@
 // every frame for as long as it runs: on a watching screen with nothing else changing that was a fifth of
 // a core. Stepped a few times a second the marks look the same at their size and cost a few small
 // composited frames a second.
+// The clock beats on multiples of STEP_MS of the page's clock, and the page's other slow changes (the
+// "Updated" words, a needle's last step) wait for a beat too: changes that land together share one frame.
 import { useEffect, useRef, type HTMLAttributes, type RefObject } from "react";
 
 /** How often the marks change. */
 export const STEP_MS = 250;
+
+/**
+ * A pulse stays just below full opacity: an opacity that only moves between values below 1 on its own
+ * layer goes straight to the compositor, where one that reaches 1 has the whole page's layers worked out
+ * again (a few ms a step on the dashboard).
+ */
+export const PULSE_TOP_OPACITY = 0.99;
+
+/** The wait from `now` to the first beat of the clock at least `delayMs` away. */
+export function nextBeatDelay(delayMs: number, now = performance.now()): number {
+  return Math.ceil((now + Math.max(0, delayMs)) / STEP_MS) * STEP_MS - now;
+}
 
 export type MotionKind = "pulse" | "bounce";
 
@@ -18,13 +32,14 @@ interface Mover {
 }
 
 const movers = new Set<Mover>();
-let timer: ReturnType<typeof setInterval> | undefined;
+let timer: ReturnType<typeof setTimeout> | undefined;
 
-/** Opacity of a pulse at time t: 1 at the start of each period, lowOpacity half-way (a cosine). */
+/** Opacity of a pulse at time t: the top at the start of each period, lowOpacity half-way (a cosine). */
 export function pulseOpacity(t: number, periodMs: number, lowOpacity: number): number {
   const phase = (t % periodMs) / periodMs;
   const depth = (1 - Math.cos(2 * Math.PI * phase)) / 2;
-  return Math.round((1 - (1 - lowOpacity) * depth) * 100) / 100;
+  const opacity = Math.round((1 - (1 - lowOpacity) * depth) * 100) / 100;
+  return Math.min(PULSE_TOP_OPACITY, opacity);
 }
 
 /** Offset of a bounce at time t: down by `px` in the second half of each period. */
@@ -43,23 +58,65 @@ function apply(mover: Mover, t: number): void {
   }
 }
 
+// Work waiting for a beat: the beat's time, and what to do then.
+interface BeatTask {
+  beat: number;
+  run: () => void;
+}
+const waiting = new Set<BeatTask>();
+
+// One timer, to the next beat the marks or the waiting work need; none when nothing needs one. Every change
+// due at a beat then runs in the same task, so the page draws them in one frame.
+function wakeAtNextBeat(): void {
+  if (timer !== undefined) clearTimeout(timer);
+  timer = undefined;
+  const now = performance.now();
+  let at = movers.size > 0 ? now + nextBeatDelay(1, now) : Number.POSITIVE_INFINITY;
+  for (const task of waiting) at = Math.min(at, task.beat);
+  if (at === Number.POSITIVE_INFINITY) return;
+  timer = setTimeout(tick, Math.max(0, at - now));
+}
+
 function tick(): void {
-  const t = performance.now();
-  for (const mover of movers) apply(mover, t);
+  timer = undefined;
+  // On the beat: a timer that fires a little late still shows the beat's step and runs its work.
+  const beat = Math.round(performance.now() / STEP_MS) * STEP_MS;
+  for (const task of [...waiting])
+    if (task.beat <= beat) {
+      waiting.delete(task);
+      try {
+        task.run();
+      } catch (error) {
+        console.error("a change due at a beat failed:", error);
+      }
+    }
+  for (const mover of movers) apply(mover, beat);
+  wakeAtNextBeat();
+}
+
+/**
+ * Runs `run` on the first beat of the page's slow clock at least `delayMs` from now, in the same task as the
+ * marks' step and everything else due then. Gives a function that cancels it.
+ */
+export function atBeat(run: () => void, delayMs: number): () => void {
+  const now = performance.now();
+  const task = { beat: Math.round(now + nextBeatDelay(delayMs, now)), run };
+  waiting.add(task);
+  wakeAtNextBeat();
+  return () => {
+    if (waiting.delete(task)) wakeAtNextBeat();
+  };
 }
 
 function add(mover: Mover): () => void {
   movers.add(mover);
   apply(mover, performance.now());
-  timer ??= setInterval(tick, STEP_MS);
+  wakeAtNextBeat();
   return () => {
     movers.delete(mover);
     mover.element.style.opacity = "";
     mover.element.style.transform = "";
-    if (movers.size === 0 && timer !== undefined) {
-      clearInterval(timer);
-      timer = undefined;
-    }
+    wakeAtNextBeat();
   };
 }
 

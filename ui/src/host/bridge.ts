@@ -38,7 +38,7 @@ class BridgeClient {
     if (this.later.length === 1) queueMicrotask(() => this.sendLater());
   }
 
-  private sendLater(): void {
+  sendLater(): void {
     for (const { op, members } of this.later.splice(0)) {
       try {
         this.notify(op, members());
@@ -177,6 +177,11 @@ export function notify(op: string, members: Record<string, unknown>): void {
  */
 export function notifyLater(op: string, members: () => Record<string, unknown>): void {
   bridge().notifyLater(op, members);
+}
+
+/** Sends the notifications `notifyLater` holds now, instead of at the end of the task. */
+export function sendLaterNow(): void {
+  client?.sendLater();
 }
 
 export function listen<T = unknown>(event: string, handler: (payload: T) => void): () => void {

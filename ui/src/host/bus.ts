@@ -1,7 +1,7 @@
 // Bus endpoints with the interface of the web platform's BroadcastChannel (docs/workers.md).
 // Endpoints of one name in this page hear each other without the process; the process carries a post to
 // every other window and worker, and a delivery from it to every endpoint of that name in this page.
-import { bridgeGeneration, listen, notifyLater, request } from "./bridge";
+import { bridgeGeneration, listen, notifyLater, request, sendLaterNow } from "./bridge";
 import { fromWire, toWire } from "./busValues";
 import { ColumnSet } from "./columns";
 
@@ -16,12 +16,12 @@ function copy<T>(message: T): T {
   return structuredClone(message);
 }
 
-// Delivery is asynchronous and in order: one task queue per page keeps every endpoint's order. The queue
-// runs as a message task, not a timer: timers are clamped (and throttled in hidden windows), which would
-// delay every live record by milliseconds.
+// Delivery is asynchronous and in order: one queue per page keeps every endpoint's order. The queue runs as
+// a microtask, at the end of the posting task: a live record's readouts then change in the task that drew
+// its chart, and the page draws both in one frame (a message task came after that frame, and cost a second
+// one). Timers would be worse still: clamped, and throttled in hidden windows.
 const queue: Array<() => void> = [];
 let scheduled = false;
-let wake: MessagePort | null = null;
 function runQueue(): void {
   scheduled = false;
   const tasks = queue.splice(0);
@@ -31,12 +31,7 @@ function schedule(task: () => void): void {
   queue.push(task);
   if (scheduled) return;
   scheduled = true;
-  if (!wake) {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = runQueue;
-    wake = channel.port2;
-  }
-  wake.postMessage(null);
+  queueMicrotask(runQueue);
 }
 
 /** Resolves once every delivery queued so far, and every delivery those deliveries queued, has run. */
@@ -47,12 +42,20 @@ export function deliveriesDone(): Promise<void> {
   });
 }
 
-// `owned`: the message is this page's alone (it came from the process), so the last receiver may keep it.
+// `owned`: the message is this page's alone (it came from the process, or is a post's own copy), so the last
+// receiver may keep it. A post's copy is encoded for the process before that receiver can change it.
 function deliverLocally(name: string, message: unknown, except: BusEndpoint | null, owned = false): void {
   const receivers = [...(endpointsByName.get(name) ?? [])].filter((e) => e !== except);
   receivers.forEach((receiver, i) => {
-    const data = owned && i === receivers.length - 1 ? message : copy(message);
-    schedule(() => receiver.dispatch(data));
+    if (owned && i === receivers.length - 1)
+      schedule(() => {
+        sendLaterNow();
+        receiver.dispatch(message);
+      });
+    else {
+      const data = copy(message);
+      schedule(() => receiver.dispatch(data));
+    }
   });
 }
 
@@ -85,11 +88,11 @@ export class BusEndpoint {
   postMessage(message: unknown): void {
     if (this.closed) throw new DOMException("BroadcastChannel is closed.", "InvalidStateError");
     const data = copy(message); // a later change by the poster reaches nobody
-    // The copy is this post's own: the last local receiver takes it, and it goes to the process, encoded after
-    // the poster's task (before any receiver here runs, so none has changed it yet).
-    deliverLocally(this.name, data, this, true);
+    // The copy is this post's own: it goes to the process, encoded at the end of the poster's task, and the
+    // last local receiver takes it.
     const name = this.name;
     notifyLater("bus.post", () => ({ channel: name, data: toWire(data) }));
+    deliverLocally(this.name, data, this, true);
   }
 
   addEventListener(type: string, listener: Listener): void {

@@ -1,7 +1,8 @@
 // A circular dial drawn in SVG on a 400 × 400 surface scaled to its box: a black face, a black-white-black
 // ring, nine graduations with labels from 0 to the maximum over 270°, and a red needle. The face is drawn once
-// per maximum; a new value only turns the needle, in three steps over 250 ms.
+// per maximum; a new value only turns the needle, half-way at once and the rest on the page's next beat.
 import { memo, useLayoutEffect, useRef, type CSSProperties } from "react";
+import { atBeat } from "../dashboard/steppedMotion";
 import { needleAngle, scaleLabels } from "./gaugeRules";
 
 const SIZE = 400;
@@ -93,14 +94,16 @@ export interface DialProps {
 
 /** Values closer together than a move takes put the needle straight at the newest one. */
 export const NEEDLE_MOVE_MS = 250;
-/** A move is drawn in this many steps. */
-export const NEEDLE_STEPS = 3;
+/** The shortest time the needle rests half-way. */
+export const NEEDLE_HALF_MS = 80;
 
 export function Dial({ fraction, max, id }: DialProps) {
-  // The needle turns in three steps over its move, set here rather than by a CSS transition: a transition
-  // has the compositor draw the whole window on every frame of it, six dials' worth each record, which at one
-  // record a second was most of what a watching screen cost. Values that come faster than a move (ten a
-  // second) put it straight at the newest one; a value during a move starts from the angle drawn last.
+  // The needle turns in two steps, set here rather than by a CSS transition: a transition has the compositor
+  // draw the whole window on every frame of it, six dials' worth each record, which at one record a second
+  // was most of what a watching screen cost. The second step waits for the beat of the page's slow clock
+  // (steppedMotion.tsx), so it shares a frame with the pulsing marks instead of costing one of its own.
+  // Values that come faster than a move (ten a second) put it straight at the newest one; a value during a
+  // move starts from the angle drawn last.
   const needle = useRef<SVGSVGElement>(null);
   const drawn = useRef<number | null>(null);
   const lastMove = useRef(Number.NEGATIVE_INFINITY);
@@ -120,16 +123,8 @@ export function Dial({ fraction, max, id }: DialProps) {
       draw(target);
       return undefined;
     }
-    const timers: ReturnType<typeof setTimeout>[] = [];
-    draw(from + (target - from) / NEEDLE_STEPS);
-    for (let k = 2; k <= NEEDLE_STEPS; k++)
-      timers.push(
-        setTimeout(
-          () => draw(from + ((target - from) * k) / NEEDLE_STEPS),
-          ((k - 1) * NEEDLE_MOVE_MS) / NEEDLE_STEPS,
-        ),
-      );
-    return () => timers.forEach(clearTimeout);
+    draw((from + target) / 2);
+    return atBeat(() => draw(target), NEEDLE_HALF_MS);
   }, [fraction]);
   return (
     <div className="dial" data-fraction={fraction}>

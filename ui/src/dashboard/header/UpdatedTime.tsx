@@ -1,7 +1,9 @@
 // "Updated:" and the time since the last live record in words, redrawn every second below a minute,
 // every minute below an hour, every hour below a day and weekly beyond; "N/A" before the first record.
+// A redraw waits for the next beat of the page's slow clock, so it shares a frame with the pulsing marks.
 import { useEffect, useState } from "react";
 import { elapsedRefreshInterval, updatedText } from "../liveStatus";
+import { atBeat } from "../steppedMotion";
 import { useLiveStatusStore } from "../liveStatusStore";
 import "./liveStatus.css";
 
@@ -12,8 +14,7 @@ export function UpdatedTime() {
   useEffect(() => {
     if (lastUpdate === null) return;
     const delay = elapsedRefreshInterval(Math.max(0, Date.now() - lastUpdate));
-    const timer = setTimeout(() => setNow(Date.now()), delay);
-    return () => clearTimeout(timer);
+    return atBeat(() => setNow(Date.now()), delay);
   }, [lastUpdate, now]);
 
   // A record newer than the last redraw reads "0 seconds ago" until the next tick.
