@@ -12,7 +12,7 @@ apt_packages=(
   libspdlog-dev libcli11-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format clang libclang-rt-14-dev
-  chromium xvfb xauth x11-apps imagemagick dbus-x11 openssl
+  chromium xvfb xauth x11-apps libxtst-dev imagemagick dbus-x11 openssl
   fonts-dejavu-core python3
   librsvg2-bin desktop-file-utils appstream dpkg-dev fakeroot lintian
   # The web engine plays the alarm sounds (MP3) and speaks through its built-in flite voices over GStreamer:

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <cmath>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +31,7 @@
 // clang-format off
 #include <gdk/gdkx.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 // clang-format on
 #undef None
 #undef Bool
@@ -432,16 +435,20 @@ std::size_t toplevelCount() {
     return n;
 }
 
+// What a dropped file or a link would open: a page that would use the bridge if it could.
+std::filesystem::path writeForeignPage(const std::filesystem::path& dir) {
+    const auto page = dir / "dropped.html";
+    std::filesystem::create_directories(dir);
+    std::FILE* f = std::fopen(page.c_str(), "w");
+    if (!f) return {};
+    std::fputs("<script>window.webkit.messageHandlers.farnook.postMessage('T:foreign')</script>", f);
+    std::fclose(f);
+    return page;
+}
+
 TEST_F(GtkWindowsTest, PagesNeverLeaveTheAppNorOpenWindowsOfTheirOwn) {
-    // What a dropped file or a link would open: a page that would use the bridge if it could.
-    const auto foreign = profile_ / "dropped.html";
-    std::filesystem::create_directories(profile_);
-    {
-        std::FILE* f = std::fopen(foreign.c_str(), "w");
-        ASSERT_TRUE(f);
-        std::fputs("<script>window.webkit.messageHandlers.farnook.postMessage('T:foreign')</script>", f);
-        std::fclose(f);
-    }
+    const auto foreign = writeForeignPage(profile_);
+    ASSERT_FALSE(foreign.empty());
     const std::string file = "file://" + foreign.string();
     const std::string data =
         "data:text/html,<script>window.webkit.messageHandlers.farnook.postMessage('T:data')</script>";
@@ -489,8 +496,155 @@ TEST_F(GtkWindowsTest, PagesNeverLeaveTheAppNorOpenWindowsOfTheirOwn) {
     EXPECT_STREQ(webkit_web_view_get_uri(view), "farnook://app/index.html");
     EXPECT_EQ(toplevelCount(), windowsBefore) << "no page opens a window of its own";
     for (const auto& m : messages_) EXPECT_EQ(m.find("foreign"), std::string::npos) << m;
-    // Nothing is dropped onto the view: it is no drop target.
-    EXPECT_EQ(gtk_drag_dest_get_target_list(GTK_WIDGET(view)), nullptr);
+}
+
+// Runs the main loop for `ms` milliseconds.
+void runFor(int ms) {
+    bool done = false;
+    g_timeout_add(
+        ms, [](gpointer p) { return *static_cast<bool*>(p) = true, G_SOURCE_REMOVE; }, &done);
+    while (!done) g_main_context_iteration(nullptr, TRUE);
+}
+
+// Moves a shown toplevel and waits until the X server has it there (with no window manager, where asked).
+bool placeAt(GtkWidget* toplevel, int x, int y) {
+    gtk_window_move(GTK_WINDOW(toplevel), x, y);
+    // Looks again every 10 ms: the answer is the X server's, no event need wake the loop for it.
+    guint tick = g_timeout_add(
+        10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    bool placed = runUntil([&] {
+        GdkWindow* window = gtk_widget_get_window(toplevel);
+        if (!window || !gtk_widget_get_mapped(toplevel)) return false;
+        auto* xdisplay = GDK_WINDOW_XDISPLAY(window);
+        XWindowAttributes attributes;
+        int rootX = 0, rootY = 0;
+        ::Window child;
+        return XGetWindowAttributes(xdisplay, GDK_WINDOW_XID(window), &attributes) &&
+               attributes.map_state == IsViewable &&
+               XTranslateCoordinates(xdisplay, GDK_WINDOW_XID(window), DefaultRootWindow(xdisplay), 0, 0,
+                                     &rootX, &rootY, &child) &&
+               rootX == x && rootY == y;
+    });
+    g_source_remove(tick);
+    return placed;
+}
+
+// What a file manager offers when a file is dragged out of it: one address as text/uri-list, to copy.
+struct DragSource {
+    std::string uri;
+    GdkDragContext* drag = nullptr;
+    bool began = false;
+    bool ended = false;
+
+    static void onDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer p) {
+        gchar* uris[] = {static_cast<DragSource*>(p)->uri.data(), nullptr};
+        gtk_selection_data_set_uris(data, uris);
+    }
+    static void onBegin(GtkWidget*, GdkDragContext* drag, gpointer p) {
+        static_cast<DragSource*>(p)->drag = drag;
+        static_cast<DragSource*>(p)->began = true;
+    }
+    static void onEnd(GtkWidget*, GdkDragContext*, gpointer p) { static_cast<DragSource*>(p)->ended = true; }
+};
+
+// A file dragged from another window and dropped on a dashboard, through the X server's drag and drop (XDND)
+// with the pointer moved as a user moves it. The page must not even see the drag (a drop hands it the file),
+// and what was dropped must not replace it (a page from elsewhere would reach the bridge). Were the view a
+// drop target, WebKit would tell the page of the drag and then open the dropped address itself.
+TEST_F(GtkWindowsTest, DroppedFilesNeverReachThePage) {
+    const auto foreign = writeForeignPage(profile_);
+    ASSERT_FALSE(foreign.empty());
+    ::Display* xdisplay = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(xdisplay, &event, &error, &major, &minor))
+        GTEST_SKIP() << "the X server has no XTest: no pointer to drive";
+
+    WindowOptions shown = hidden();
+    shown.visible = true;
+    ASSERT_EQ(windows_->create("w", shown), "");
+    WebKitWebView* view = loadedView("w");
+    ASSERT_TRUE(view);
+    GtkWidget* app = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    ASSERT_TRUE(placeAt(app, 400, 300));
+
+    DragSource state;
+    GtkWidget* source = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    std::unique_ptr<GtkWidget, void (*)(GtkWidget*)> keep(source, gtk_widget_destroy);
+    gtk_window_set_default_size(GTK_WINDOW(source), 100, 100);
+    GtkWidget* handle = gtk_event_box_new();
+    gtk_container_add(GTK_CONTAINER(source), handle);
+    GtkTargetEntry uriList{const_cast<gchar*>("text/uri-list"), 0, 0};
+    gtk_drag_source_set(handle, GDK_BUTTON1_MASK, &uriList, 1, GDK_ACTION_COPY);
+    g_signal_connect(handle, "drag-data-get", G_CALLBACK(DragSource::onDataGet), &state);
+    g_signal_connect(handle, "drag-begin", G_CALLBACK(DragSource::onBegin), &state);
+    g_signal_connect(handle, "drag-end", G_CALLBACK(DragSource::onEnd), &state);
+    gtk_widget_show_all(source);
+    ASSERT_TRUE(placeAt(source, 100, 300));
+
+    auto pointerTo = [&](int x, int y) {
+        XTestFakeMotionEvent(xdisplay, -1, x, y, CurrentTime);
+        XFlush(xdisplay);
+    };
+    auto button1 = [&](bool down) {
+        XTestFakeButtonEvent(xdisplay, 1, down, CurrentTime);
+        XFlush(xdisplay);
+    };
+    // The page's posts and the drag's interleave: looked for, not taken in turn.
+    auto posted = [&](const std::string& message) {
+        return runUntil(
+            [&] { return std::find(messages_.begin(), messages_.end(), message) != messages_.end(); });
+    };
+    const int fromX = 150, fromY = 350, toX = 560, toY = 400;  // the middles of the two windows
+    for (const std::string& uri : {"file://" + foreign.string(), std::string("http://127.0.0.1:9/")}) {
+        SCOPED_TRACE(uri);
+        state = DragSource{uri};
+        eval(view, R"(for (const type of ['dragenter', 'dragover', 'drop'])
+            document.addEventListener(type, () =>
+                window.webkit.messageHandlers.farnook.postMessage('T:page saw ' + type), {once: true});
+            window.webkit.messageHandlers.farnook.postMessage('T:listening for )" +
+                       uri + "'); 0");
+        ASSERT_TRUE(posted("w listening for " + uri));
+
+        pointerTo(fromX, fromY);
+        runFor(50);
+        button1(true);
+        runFor(50);
+        // In steps, as a hand moves: the toolkit starts the drag past its threshold, then follows it.
+        const int steps = 30;
+        for (int i = 1; i <= steps; ++i) {
+            pointerTo(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+            runFor(15);
+        }
+        // Over the window until it takes the drop, or for a second: released before a drop target has
+        // answered, a drag is cancelled without ever dropping.
+        for (int i = 0; i < 50 && !(state.drag && gdk_drag_context_get_selected_action(state.drag)); ++i) {
+            pointerTo(toX + i % 2, toY);
+            runFor(20);
+        }
+        button1(false);
+        ASSERT_TRUE(runUntil([&] { return state.ended; }));
+        EXPECT_TRUE(state.began);
+
+        ASSERT_TRUE(runUntil([&] { return !webkit_web_view_is_loading(view); }));
+        runFor(300);
+        ASSERT_FALSE(webkit_web_view_is_loading(view));
+        // Released over the app's window (asked now: until the drag ends its icon is under the pointer).
+        ::Window root, child;
+        int rootX, rootY, x, y;
+        unsigned int mask;
+        ASSERT_TRUE(XQueryPointer(xdisplay, DefaultRootWindow(xdisplay), &root, &child, &rootX, &rootY, &x,
+                                  &y, &mask));
+        EXPECT_EQ(child, GDK_WINDOW_XID(gtk_widget_get_window(app)));
+        ASSERT_STREQ(webkit_web_view_get_uri(view), "farnook://app/index.html");
+        // Comes after anything the page posted about the drag.
+        eval(view, "window.webkit.messageHandlers.farnook.postMessage('T:after " + uri +
+                       " at ' + location.href); 0");
+        EXPECT_TRUE(posted("w after " + uri + " at farnook://app/index.html"));
+    }
+    for (const auto& m : messages_) {
+        EXPECT_EQ(m.find("foreign"), std::string::npos) << m;
+        EXPECT_EQ(m.find("page saw"), std::string::npos) << m;
+    }
 }
 
 TEST_F(GtkWindowsTest, TheAppSchemeServesAssetsAndAnswersNotFound) {
