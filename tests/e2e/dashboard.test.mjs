@@ -108,7 +108,7 @@ test("header depths and strip values follow the rig's records", async () => {
 
   // The bit turns, so the drill string moves, yet nothing on the page makes the compositor draw every frame
   // (a watching screen must cost next to nothing between records).
-  assert.equal(await dashboard.locator("svg.ls-string").getAttribute("data-moving"), "true");
+  assert.equal(await dashboard.locator(".ls-string").getAttribute("data-moving"), "true");
   const running = await dashboard.locator("html").evaluate((root) =>
     root.ownerDocument
       .getAnimations()

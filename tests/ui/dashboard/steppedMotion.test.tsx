@@ -39,11 +39,11 @@ describe("the stepped pulse and bounce", () => {
   it.each([
     // now, wanted delay, wait to the beat
     [0, 0, 0],
-    [0, 1, 250],
+    [0, 1, 500],
     [1000, 1000, 1000],
-    [1010, 1000, 1240],
-    [1249, 0, 1],
-    [1100, -5, 150],
+    [1010, 1000, 1490],
+    [1499, 0, 1],
+    [1100, -5, 400],
   ])("from %i ms, a change wanted %i ms later waits %i ms, to a beat", (now, delay, wait) => {
     expect(nextBeatDelay(delay, now)).toBe(wait);
   });
@@ -59,16 +59,15 @@ describe("the clock that moves the marks", () => {
   });
 
   it("changes a shown mark a few times a period and lets it go when it is removed", () => {
-    const { container, unmount } = render(<PulsingSpan periodMs={1000} data-testid="mark" />);
+    const { container, unmount } = render(<PulsingSpan periodMs={2000} data-testid="mark" />);
     const mark = container.querySelector("span")!;
-    const seen = new Set<string>();
+    const seen: string[] = [];
     for (let i = 0; i < 8; i++) {
       act(() => vi.advanceTimersByTime(STEP_MS));
-      seen.add(mark.style.opacity);
+      seen.push(mark.style.opacity);
     }
-    // Four steps a period over two periods: full, half-way down, the low one, back up.
-    expect(seen).toEqual(new Set(["0.99", "0.7", "0.4"]));
-    expect(seen).toContain("0.4");
+    // Four steps a period over two periods: half-way down, the low one, back up, full.
+    expect(seen).toEqual(["0.7", "0.4", "0.7", "0.99", "0.7", "0.4", "0.7", "0.99"]);
     expect(movingCount()).toBe(1);
     unmount();
     expect(movingCount()).toBe(0);
@@ -76,44 +75,44 @@ describe("the clock that moves the marks", () => {
   });
 
   it("runs changes due at a beat in the same timer task as the marks' step, and cancels them", () => {
-    const { container, unmount } = render(<PulsingSpan periodMs={1000} />);
+    const { container, unmount } = render(<PulsingSpan periodMs={2000} />);
     const mark = container.querySelector("span")!;
     const log: string[] = [];
     act(() => vi.advanceTimersByTime(100)); // at 100 ms
-    atBeat(() => log.push(`needle ${performance.now()} ${mark.style.opacity}`), 80); // the beat at 250
-    atBeat(() => log.push(`words ${performance.now()}`), 1000); // 1250
-    const cancel = atBeat(() => log.push("cancelled"), 200); // 500
+    atBeat(() => log.push(`words ${performance.now()} ${mark.style.opacity}`), 300); // the beat at 500
+    atBeat(() => log.push(`later ${performance.now()}`), 1000); // 1500
+    const cancel = atBeat(() => log.push("cancelled"), 600); // 1000
     expect(vi.getTimerCount()).toBe(1); // one timer for all of them
     cancel();
-    act(() => vi.advanceTimersByTime(150));
-    // The needle's step runs before the marks move in that same task.
-    expect(log).toEqual(["needle 250 0.99"]);
+    act(() => vi.advanceTimersByTime(400));
+    // The waiting change runs before the marks move, in that same task.
+    expect(log).toEqual(["words 500 0.99"]);
     expect(mark.style.opacity).toBe("0.7");
     act(() => vi.advanceTimersByTime(1000));
-    expect(log).toEqual(["needle 250 0.99", "words 1250"]);
+    expect(log).toEqual(["words 500 0.99", "later 1500"]);
     unmount();
     expect(vi.getTimerCount()).toBe(0);
     // With no marks to move, work waiting for a beat still runs on it.
     atBeat(() => log.push(`alone ${performance.now()}`), 10);
-    act(() => vi.advanceTimersByTime(300));
-    expect(log.at(-1)).toBe("alone 1500");
+    act(() => vi.advanceTimersByTime(600));
+    expect(log.at(-1)).toBe("alone 2000");
     expect(vi.getTimerCount()).toBe(0);
   });
 
   it("moves the drill string only while the bit turns, and puts it back when it stops", () => {
     useLiveStatusStore.setState({ rotating: true });
     const { container } = render(<BlockPositionGauge />);
-    const string = container.querySelector("svg.ls-string") as SVGSVGElement;
+    const string = container.querySelector(".ls-string") as HTMLElement;
     const offsets = new Set<string>();
     for (let i = 0; i < 4; i++) {
       act(() => vi.advanceTimersByTime(STEP_MS));
-      offsets.add(string.style.transform);
+      offsets.add(string.style.backgroundPosition);
     }
-    expect(offsets).toEqual(new Set(["translateY(0px)", "translateY(2px)"]));
+    expect(offsets).toEqual(new Set(["center 0px", "center 2px"]));
 
     act(() => useLiveStatusStore.setState({ rotating: false }));
     expect(string.getAttribute("data-moving")).toBe("false");
-    expect(string.style.transform).toBe("");
+    expect(string.style.backgroundPosition).toBe("");
     expect(vi.getTimerCount()).toBe(0);
   });
 });

@@ -1,14 +1,14 @@
 // The dashboard's small moving marks (pulsing active-pit marks and notices, the jiggling drill string, the
 // zone dot) run on one slow clock instead of CSS animations. A CSS animation makes the compositor draw
 // every frame for as long as it runs: on a watching screen with nothing else changing that was a fifth of
-// a core. Stepped a few times a second the marks look the same at their size and cost a few small
-// composited frames a second.
+// a core. Stepped twice a second the marks still read as pulsing and jiggling, and cost two small frames a
+// second (each frame of this page costs a few ms of the main thread, the compositor and the display).
 // The clock beats on multiples of STEP_MS of the page's clock, and the page's other slow changes (the
-// "Updated" words, a needle's last step) wait for a beat too: changes that land together share one frame.
+// "Updated" words) wait for a beat too: changes that land together share one frame.
 import { useEffect, useRef, type HTMLAttributes, type RefObject } from "react";
 
 /** How often the marks change. */
-export const STEP_MS = 250;
+export const STEP_MS = 500;
 
 /**
  * A pulse stays just below full opacity: an opacity that only moves between values below 1 on its own
@@ -53,8 +53,10 @@ function apply(mover: Mover, t: number): void {
     const opacity = String(pulseOpacity(t, mover.periodMs, mover.lowOpacity));
     if (style.opacity !== opacity) style.opacity = opacity;
   } else {
-    const transform = `translateY(${bounceOffset(t, mover.periodMs)}px)`;
-    if (style.transform !== transform) style.transform = transform;
+    // The background moves, not the element: a repaint of the element alone, where a transform would have
+    // the whole page's layers worked out again.
+    const position = `center ${bounceOffset(t, mover.periodMs)}px`;
+    if (style.backgroundPosition !== position) style.backgroundPosition = position;
   }
 }
 
@@ -115,14 +117,14 @@ function add(mover: Mover): () => void {
   return () => {
     movers.delete(mover);
     mover.element.style.opacity = "";
-    mover.element.style.transform = "";
+    mover.element.style.backgroundPosition = "";
     wakeAtNextBeat();
   };
 }
 
 /**
  * Moves the element behind `ref` while `active` holds: a pulse of its opacity (down to `lowOpacity`
- * half-way through each period) or a small bounce. Stops, and leaves the element as it was, when
+ * half-way through each period) or a small bounce of its background. Stops, and leaves the element as it was, when
  * `active` turns false or the element goes.
  */
 export function useSteppedMotion(

@@ -1,8 +1,7 @@
 // A circular dial drawn in SVG on a 400 × 400 surface scaled to its box: a black face, a black-white-black
 // ring, nine graduations with labels from 0 to the maximum over 270°, and a red needle. The face is drawn once
-// per maximum; a new value only turns the needle, half-way at once and the rest on the page's next beat.
-import { memo, useLayoutEffect, useRef, type CSSProperties } from "react";
-import { atBeat } from "../dashboard/steppedMotion";
+// per maximum; a new value only turns the needle.
+import { memo, type CSSProperties } from "react";
 import { needleAngle, scaleLabels } from "./gaugeRules";
 
 const SIZE = 400;
@@ -92,47 +91,19 @@ export interface DialProps {
   id: string;
 }
 
-/** Values closer together than a move takes put the needle straight at the newest one. */
-export const NEEDLE_MOVE_MS = 250;
-/** The shortest time the needle rests half-way. */
-export const NEEDLE_HALF_MS = 80;
-
 export function Dial({ fraction, max, id }: DialProps) {
-  // The needle turns in two steps, set here rather than by a CSS transition: a transition has the compositor
-  // draw the whole window on every frame of it, six dials' worth each record, which at one record a second
-  // was most of what a watching screen cost. The second step waits for the beat of the page's slow clock
-  // (steppedMotion.tsx), so it shares a frame with the pulsing marks instead of costing one of its own.
-  // Values that come faster than a move (ten a second) put it straight at the newest one; a value during a
-  // move starts from the angle drawn last.
-  const needle = useRef<SVGSVGElement>(null);
-  const drawn = useRef<number | null>(null);
-  const lastMove = useRef(Number.NEGATIVE_INFINITY);
-  useLayoutEffect(() => {
-    const element = needle.current;
-    if (!element) return undefined;
-    const draw = (angle: number) => {
-      element.style.transform = `rotate(${angle}deg)`;
-      drawn.current = angle;
-    };
-    const target = needleAngle(fraction);
-    const now = performance.now();
-    const from = drawn.current;
-    const glide = from !== null && now - lastMove.current >= NEEDLE_MOVE_MS;
-    lastMove.current = now;
-    if (!glide) {
-      draw(target);
-      return undefined;
-    }
-    draw((from + target) / 2);
-    return atBeat(() => draw(target), NEEDLE_HALF_MS);
-  }, [fraction]);
+  // The needle goes straight to each value, in the frame that shows the record. A glide costs frames of
+  // its own: a CSS transition has the compositor draw the whole window on every frame of it (six dials'
+  // worth each record: at one record a second most of what a watching screen cost), and even a glide in a
+  // few set steps doubled the frames a watching screen draws.
+  const needleStyle = { transform: `rotate(${needleAngle(fraction)}deg)` };
   return (
     <div className="dial" data-fraction={fraction}>
       <svg className="dial-face" viewBox={`0 0 ${SIZE} ${SIZE}`} role="img">
         <DialFace max={max} gradientId={`dial-ring-${id}`} />
       </svg>
       {/* The needle is a layer of its own: turning it repaints nothing. */}
-      <svg ref={needle} className="dial-needle" viewBox={`0 0 ${SIZE} ${SIZE}`} aria-hidden="true">
+      <svg className="dial-needle" style={needleStyle} viewBox={`0 0 ${SIZE} ${SIZE}`} aria-hidden="true">
         <polygon points={`${C},${C - 8} ${C + EDGE - 6},${C} ${C},${C + 8}`} fill="red" />
         <circle cx={C} cy={C} r={8} fill="red" />
       </svg>

@@ -64,11 +64,11 @@ export function GasRatios() {
           {s.zoneTime !== null ? <SinceZoneChange time={s.zoneTime} /> : null}
         </header>
         <div className="gas-banner" title={BANNER_TITLE} data-gas="zone">
-          <PulsingSpan className="gas-dot" periodMs={1600} lowOpacity={0.25} aria-hidden="true" />
+          <PulsingSpan className="gas-dot" periodMs={2000} lowOpacity={0.25} aria-hidden="true" />
           {s.zone} - {s.origin}
         </div>
         <div className="gas-banner" title={BANNER_TITLE} data-gas="interpretation">
-          <PulsingSpan className="gas-dot" periodMs={1600} lowOpacity={0.25} aria-hidden="true" />
+          <PulsingSpan className="gas-dot" periodMs={2000} lowOpacity={0.25} aria-hidden="true" />
           {s.interpretation}
         </div>
         <div className="gas-columns">

@@ -8,32 +8,36 @@ import { gaugeFill, toNumber } from "../liveStatus";
 import { useLiveValue } from "./hooks";
 import "./liveStatus.css";
 
-/** The drill string: a kelly/top-drive sub, four repeated pipe segments and the bit. Drawn, not loaded. */
+// The drill string: a kelly/top-drive sub, four repeated pipe segments and the bit. Drawn, not loaded.
+const STRING_SEGMENTS = [0, 1, 2, 3]
+  .map(
+    (i) =>
+      `<g transform="translate(0 ${8 + i * 24})"><rect x="8" y="0" width="4" height="20" fill="#c0c0c0"/>` +
+      `<rect x="7" y="20" width="6" height="4" fill="#7a7a7a"/>` +
+      `<line x1="8" y1="4" x2="12" y2="10" stroke="#555" stroke-width="1"/></g>`,
+  )
+  .join("");
+const STRING_SVG =
+  `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 120" width="20" height="120">` +
+  `<rect x="7" y="0" width="6" height="8" fill="#9a9a9a"/>${STRING_SEGMENTS}` +
+  `<polygon points="6,104 14,104 12,114 10,118 8,114" fill="#d4a017"/></svg>`;
+const STRING_STYLE = { backgroundImage: `url("data:image/svg+xml,${encodeURIComponent(STRING_SVG)}")` };
+
+/**
+ * The drill string, drawn as the background of its box: the jiggle moves the background, which only repaints
+ * the box. Moving the box itself (a transform) would have every layer of the page worked out again.
+ */
 function DrillString({ moving }: { moving: boolean }) {
-  const segments = [0, 1, 2, 3];
-  const ref = useRef<SVGSVGElement>(null);
+  const ref = useRef<HTMLDivElement>(null);
   useSteppedMotion(ref, "bounce", 2 * STEP_MS, moving);
   return (
-    <svg
+    <div
       ref={ref}
       className={`ls-string${moving ? " ls-string-moving" : ""}`}
-      viewBox="0 0 20 120"
-      preserveAspectRatio="xMidYMin meet"
+      style={STRING_STYLE}
       aria-hidden="true"
       data-moving={moving ? "true" : "false"}
-    >
-      <g>
-        <rect x="7" y="0" width="6" height="8" fill="#9a9a9a" />
-        {segments.map((i) => (
-          <g key={i} transform={`translate(0 ${8 + i * 24})`}>
-            <rect x="8" y="0" width="4" height="20" fill="#c0c0c0" />
-            <rect x="7" y="20" width="6" height="4" fill="#7a7a7a" />
-            <line x1="8" y1="4" x2="12" y2="10" stroke="#555" strokeWidth="1" />
-          </g>
-        ))}
-        <polygon points="6,104 14,104 12,114 10,118 8,114" fill="#d4a017" />
-      </g>
-    </svg>
+    />
   );
 }
 

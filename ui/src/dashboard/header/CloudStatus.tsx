@@ -25,7 +25,7 @@ export function CloudStatus() {
         CloudData
       </span>
       {downloading && (
-        <PulsingSpan className="ls-downloading" periodMs={1500} data-readout="downloading">
+        <PulsingSpan className="ls-downloading" periodMs={2000} data-readout="downloading">
           <span
             className={`ls-dot ${askingCloud ? "ls-dot-cloud" : "ls-dot-local"}`}
             data-state={askingCloud ? "cloud" : "local"}
@@ -34,7 +34,7 @@ export function CloudStatus() {
         </PulsingSpan>
       )}
       {blocked && (
-        <PulsingSpan className="ls-blocked" periodMs={1500} data-readout="account_blocked">
+        <PulsingSpan className="ls-blocked" periodMs={2000} data-readout="account_blocked">
           Account is blocked
         </PulsingSpan>
       )}
