@@ -3,7 +3,10 @@
 #include <libnotify/notify.h>
 
 #include <boost/json.hpp>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "bridge/columns.h"
@@ -15,6 +18,12 @@ namespace farnook::bridge {
 struct Bridge::Liveness {
     std::mutex mutex;
     host::NativeWindows* native = nullptr;  // null once the bridge is gone
+};
+
+struct Bridge::Audiences {
+    std::mutex mutex;
+    // Page label → the channels it was last told; nothing yet for a page that has not been told.
+    std::map<std::string, std::optional<std::set<std::string>>> told;
 };
 
 namespace {
@@ -54,7 +63,10 @@ workers::WorkerId workerMember(const json::object& o) {
 }  // namespace
 
 Bridge::Bridge(host::Windows& windows, host::HostCommands& commands)
-    : windows_(windows), commands_(commands), live_(std::make_shared<Liveness>()) {
+    : windows_(windows),
+      commands_(commands),
+      live_(std::make_shared<Liveness>()),
+      audiences_(std::make_shared<Audiences>()) {
     live_->native = &windows_.native();
     addPageOperations();
 }
@@ -277,6 +289,23 @@ void Bridge::attachEngine(bus::BusHub& hub, workers::WorkerRuntime& workers) {
     hub_ = &hub;
     workers_ = &workers;
     addEngineOperations();
+    // A page posts on a channel only while some other window or worker hears it: a live record's copies
+    // for seven channels are not encoded, sent and parsed for nobody. Told before a joining member can
+    // post, so a page that hears a new member's request knows it has an audience to answer.
+    hub.onMembershipChange([&hub, weak = std::weak_ptr(audiences_), live = live_] {
+        auto audiences = weak.lock();
+        if (!audiences) return;
+        std::lock_guard lock(audiences->mutex);
+        for (auto& [label, told] : audiences->told) {
+            auto heard = hub.channelsHeardBeyond(label);
+            if (told == heard) continue;
+            json::array channels;
+            for (const auto& channel : heard) channels.emplace_back(channel);
+            told = std::move(heard);
+            postFrameWhileLive(live, label, eventFrame("bus.audience", json::object{{"channels", channels}}),
+                               false);
+        }
+    });
 }
 
 void Bridge::sendEvent(const std::string& label, const std::string& name, json::value payload) {
@@ -308,6 +337,11 @@ bool Bridge::sendColumns(const std::string& label, const std::string& name, json
 }
 
 void Bridge::postFrame(const std::string& label, std::string frame, bool binary) {
+    postFrameWhileLive(live_, label, std::move(frame), binary);
+}
+
+void Bridge::postFrameWhileLive(const std::shared_ptr<Liveness>& live_, const std::string& label,
+                                std::string frame, bool binary) {
     std::lock_guard lock(live_->mutex);
     if (!live_->native) return;
     // Through the main loop, which keeps the order of everything sent from one thread.
@@ -321,6 +355,10 @@ void Bridge::postFrame(const std::string& label, std::string frame, bool binary)
 }
 
 void Bridge::windowClosed(const std::string& label) {
+    {
+        std::lock_guard lock(audiences_->mutex);
+        audiences_->told.erase(label);  // a later page of the window is told afresh
+    }
     if (hub_) hub_->leaveAll(label);
     std::erase_if(listening_, [&](const auto& entry) { return entry.first.first == label; });
     if (workers_) workers_->terminateAll(label);
@@ -333,6 +371,10 @@ void Bridge::addEngineOperations() {
         if (channel.empty()) return answer.refuse(textMember(msg, "op") + " without channel");
         auto key = std::make_pair(label, channel);
         if (join) {
+            {
+                std::lock_guard lock(audiences_->mutex);
+                audiences_->told.try_emplace(label);
+            }
             if (!listening_.count(key)) {
                 listening_[key] =
                     hub_->join(label, channel, [this, label](const std::string& ch, const json::value& m) {

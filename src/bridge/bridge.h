@@ -85,6 +85,11 @@ private:
     // Work finishing on other threads (http.request) hands its reply back only while the bridge exists.
     struct Liveness;
     std::shared_ptr<Liveness> live_;
+    static void postFrameWhileLive(const std::shared_ptr<Liveness>& live, const std::string& label,
+                                   std::string frame, bool binary);
+    // What each listening page was last told of the channels others hear (the bus.audience event).
+    struct Audiences;
+    std::shared_ptr<Audiences> audiences_;
 };
 
 }  // namespace farnook::bridge

@@ -3,20 +3,53 @@
 namespace farnook::bus {
 
 MemberId BusHub::join(const std::string& owner, const std::string& channel, Deliver deliver) {
-    std::lock_guard lock(mutex_);
-    MemberId id = next_++;
-    members_.emplace(id, Member{owner, channel, std::make_shared<Deliver>(std::move(deliver))});
+    MemberId id;
+    {
+        std::lock_guard lock(mutex_);
+        id = next_++;
+        members_.emplace(id, Member{owner, channel, std::make_shared<Deliver>(std::move(deliver))});
+    }
+    membershipChanged();
     return id;
 }
 
 void BusHub::leave(MemberId member) {
-    std::lock_guard lock(mutex_);
-    members_.erase(member);
+    {
+        std::lock_guard lock(mutex_);
+        if (members_.erase(member) == 0) return;
+    }
+    membershipChanged();
 }
 
 void BusHub::leaveAll(const std::string& owner) {
+    {
+        std::lock_guard lock(mutex_);
+        if (std::erase_if(members_, [&](const auto& entry) { return entry.second.owner == owner; }) == 0)
+            return;
+    }
+    membershipChanged();
+}
+
+std::set<std::string> BusHub::channelsHeardBeyond(const std::string& owner) const {
     std::lock_guard lock(mutex_);
-    std::erase_if(members_, [&](const auto& entry) { return entry.second.owner == owner; });
+    std::set<std::string> channels;
+    for (const auto& [id, m] : members_)
+        if (m.owner != owner) channels.insert(m.channel);
+    return channels;
+}
+
+void BusHub::onMembershipChange(MembershipChanged observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = observer ? std::make_shared<MembershipChanged>(std::move(observer)) : nullptr;
+}
+
+void BusHub::membershipChanged() {
+    std::shared_ptr<MembershipChanged> observer;
+    {
+        std::lock_guard lock(mutex_);
+        observer = observer_;
+    }
+    if (observer) (*observer)();
 }
 
 void BusHub::postFromPage(const std::string& owner, const std::string& channel,

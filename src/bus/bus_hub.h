@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ namespace farnook::bus {
 using MemberId = std::uint64_t;
 // Receives (channel, message). Called with the hub unlocked; must only queue the message.
 using Deliver = std::function<void(const std::string& channel, const boost::json::value& message)>;
+// Told that members joined or left, with the hub unlocked, on the thread that changed them, before that
+// change returns (so before the new member can post).
+using MembershipChanged = std::function<void()>;
 
 class BusHub {
 public:
@@ -38,6 +42,10 @@ public:
     void postFromMember(MemberId from, const std::string& channel, const boost::json::value& message);
 
     std::size_t memberCount(const std::string& channel) const;
+    // The channels on which some member of another owner listens: where a post of `owner` reaches anyone.
+    std::set<std::string> channelsHeardBeyond(const std::string& owner) const;
+    // One observer; an empty function removes it.
+    void onMembershipChange(MembershipChanged observer);
 
 private:
     struct Member {
@@ -47,10 +55,12 @@ private:
     };
     void send(const std::string& channel, const boost::json::value& message,
               const std::function<bool(MemberId, const Member&)>& skip);
+    void membershipChanged();
 
     mutable std::mutex mutex_;
     MemberId next_ = 1;
     std::map<MemberId, Member> members_;
+    std::shared_ptr<MembershipChanged> observer_;
 };
 
 }  // namespace farnook::bus

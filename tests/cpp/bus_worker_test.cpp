@@ -9,6 +9,7 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "bus/bus_hub.h"
@@ -110,6 +111,28 @@ TEST(BusHub, PagePostReachesOtherWindowsButNeverItself) {
     EXPECT_EQ(dashboard.items[0].at("action").as_string(), "go_to_date_time");
     EXPECT_EQ(gotoWindow.size(), 0u);  // the poster's own page delivers locally, the hub does not echo
     EXPECT_EQ(other.size(), 0u);
+}
+
+TEST(BusHub, SaysWhichChannelsOthersHearAndWhenThatChanges) {
+    bus::BusHub hub;
+    int changes = 0;
+    hub.onMembershipChange([&] { ++changes; });
+    Inbox a, b;
+    hub.join("dashboard", "comments", into(a));
+    auto gotoMember = hub.join("goto", "goto_channel", into(b));
+    const auto worker = hub.join("worker:3", "comments", into(b));
+    EXPECT_EQ(hub.channelsHeardBeyond("dashboard"), (std::set<std::string>{"comments", "goto_channel"}));
+    EXPECT_EQ(hub.channelsHeardBeyond("goto"), (std::set<std::string>{"comments"}));
+    EXPECT_EQ(changes, 3);
+    hub.leave(gotoMember);
+    hub.leave(gotoMember);  // already gone: no change
+    hub.leaveAll("nobody");
+    EXPECT_EQ(changes, 4);
+    hub.leave(worker);
+    EXPECT_EQ(hub.channelsHeardBeyond("dashboard"), std::set<std::string>{});
+    hub.onMembershipChange({});
+    hub.leaveAll("dashboard");
+    EXPECT_EQ(changes, 5);
 }
 
 TEST(BusHub, PostWithoutListenersAndLateJoinersSeeNothing) {

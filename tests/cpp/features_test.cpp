@@ -75,6 +75,56 @@ TEST_F(AssembledProgram, StoreRecordReachesTheWindowsRecorderOnceMainAddsIt) {
     EXPECT_THROW(addFeatureOperations(bridge, *runtime), std::logic_error) << "added twice";
 }
 
+// A page posts on a channel only while someone else hears it: the process tells each page which channels
+// other windows and workers listen on, whenever that changes, and before a new member's posts arrive.
+TEST_F(AssembledProgram, PagesAreToldWhichChannelsOthersHear) {
+    bridge.attachEngine(hub, *runtime);
+    windows.create("goto", {});
+    auto frame = [](const std::string& op, const std::string& channel) {
+        return json::serialize(json::object{{"v", 2}, {"op", op}, {"channel", channel}, {"data", 1}});
+    };
+    // The events each window got since the last look: "audience:a,b" or "bus:channel".
+    auto events = [&](const std::string& label) {
+        native.drain();
+        std::vector<std::string> seen;
+        for (const auto& f : native.framesFor(label)) {
+            if (!f.contains("event")) continue;
+            const auto& payload = f.at("payload").as_object();
+            if (f.at("event") == "bus.audience") {
+                std::string list;
+                for (const auto& c : payload.at("channels").as_array())
+                    list += (list.empty() ? "" : ",") + std::string(c.as_string());
+                seen.push_back("audience:" + list);
+            } else {
+                seen.push_back(std::string(f.at("event").as_string()) + ":" +
+                               std::string(payload.at("channel").as_string()));
+            }
+        }
+        std::erase_if(native.delivered, [&](const auto& d) { return d.first == label; });
+        return seen;
+    };
+    using Events = std::vector<std::string>;
+
+    bridge.handle("dashboard", frame("bus.listen", "dashboard_channel"));
+    EXPECT_EQ(events("dashboard"), Events{"audience:"});  // nobody else yet
+    bridge.handle("dashboard", frame("bus.listen", "comments"));
+    EXPECT_EQ(events("dashboard"), Events{}) << "told only of a change";
+
+    // Another window joins and posts at once: the dashboard learns of it before the post arrives.
+    bridge.handle("goto", frame("bus.listen", "comments"));
+    bridge.handle("goto", frame("bus.post", "comments"));
+    EXPECT_EQ(events("dashboard"), (Events{"audience:comments", "bus:comments"}));
+    EXPECT_EQ(events("goto"), Events{"audience:comments,dashboard_channel"});
+
+    // The window closes: the dashboard's posts have nobody to reach again.
+    bridge.windowClosed("goto");
+    EXPECT_EQ(events("dashboard"), Events{"audience:"});
+    // A reloaded dashboard page is told afresh.
+    bridge.handle("dashboard", json::serialize(json::object{{"v", 2}, {"id", 7}, {"op", "page.start"}}));
+    bridge.handle("dashboard", frame("bus.listen", "comments"));
+    EXPECT_EQ(events("dashboard"), Events{"audience:"});
+}
+
 // Every kind docs/workers.md lists can be started by name.
 TEST(BuiltInWorkers, EveryDocumentedKindIsRegistered) {
     registerBuiltInWorkers();

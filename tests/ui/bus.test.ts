@@ -90,6 +90,28 @@ describe("bus endpoints in one window", () => {
     expect(host.sent.at(-1)).toMatchObject({ op: "bus.post", data: { action: "go_to_date_time", data: 4 } });
   });
 
+  it("send posts to the process only on channels another window or worker hears, once the process says which", async () => {
+    const poster = new BusEndpoint("dashboard_channel");
+    const heard = received(new BusEndpoint("dashboard_channel"));
+    const pits = new BusEndpoint("pit_volumes");
+    const sent = () => host.sent.filter((f) => f.op === "bus.post").map((f) => `${f.channel} ${f.data}`);
+    poster.postMessage(1); // nothing said yet: sent
+    host.event("bus.audience", { channels: ["pit_volumes"] });
+    poster.postMessage(2); // no other window hears it
+    pits.postMessage(3);
+    await flushBus();
+    host.event("bus.audience", { channels: ["pit_volumes", "dashboard_channel"] });
+    poster.postMessage(4);
+    await flushBus();
+    expect(sent()).toEqual(["dashboard_channel 1", "pit_volumes 3", "dashboard_channel 4"]);
+    expect(heard).toEqual([1, 2, 4]); // the window's own endpoints hear every post
+    // A new bridge (a reloaded page): nothing known until the process says again.
+    setTransport((host = new FakeTransport()));
+    new BusEndpoint("dashboard_channel").postMessage(5);
+    await flushBus();
+    expect(sent()).toEqual(["dashboard_channel 5"]);
+  });
+
   it("deliver at the end of the posting task, before the page's next task", async () => {
     const poster = new BusEndpoint("dashboard_channel");
     const heard = received(new BusEndpoint("dashboard_channel"));

@@ -9,6 +9,10 @@ type Listener = (event: MessageEvent) => void;
 
 const endpointsByName = new Map<string, Set<BusEndpoint>>();
 let hubListening = -1; // the bridge generation listened on
+// The channels some other window or worker hears, as the process last said (it says again whenever that
+// changes, and before a new member can post); null until it has said. A post on a channel nobody else hears
+// is not sent to the process at all.
+let audience: Set<string> | null = null;
 
 function copy<T>(message: T): T {
   // A column set copies its columns in one piece; its points are made only when a receiver reads them.
@@ -62,9 +66,14 @@ function deliverLocally(name: string, message: unknown, except: BusEndpoint | nu
 function ensureHubListener(): void {
   if (hubListening === bridgeGeneration()) return;
   hubListening = bridgeGeneration();
+  audience = null;
   listen<{ channel: string; data: unknown }>("bus", (payload) => {
     if (payload && typeof payload.channel === "string")
       deliverLocally(payload.channel, fromWire(payload.data), null, true);
+  });
+  listen<{ channels: unknown }>("bus.audience", (payload) => {
+    if (Array.isArray(payload?.channels))
+      audience = new Set(payload.channels.filter((c): c is string => typeof c === "string"));
   });
 }
 
@@ -91,7 +100,8 @@ export class BusEndpoint {
     // The copy is this post's own: it goes to the process, encoded at the end of the poster's task, and the
     // last local receiver takes it.
     const name = this.name;
-    notifyLater("bus.post", () => ({ channel: name, data: toWire(data) }));
+    if (audience === null || audience.has(name))
+      notifyLater("bus.post", () => ({ channel: name, data: toWire(data) }));
     deliverLocally(this.name, data, this, true);
   }
 
