@@ -334,7 +334,13 @@ export class ChartPanel {
 
   private setReadout(slot: number, text: string): void {
     const element = this.readouts[slot];
-    if (element && element.textContent !== text) element.textContent = text;
+    if (!element) return;
+    // The text node is kept and its text changed: setting textContent would put a new node in its place
+    // each record, which the page lays out from scratch.
+    const node = element.firstChild;
+    if (node instanceof Text && node === element.lastChild) {
+      if (node.data !== text) node.data = text;
+    } else if (element.textContent !== text) element.textContent = text;
   }
 
   // The draw is due at once: uPlot draws in a microtask after the task that changed its data, so the
