@@ -112,6 +112,24 @@ describe("bus endpoints in one window", () => {
     expect(sent()).toEqual(["dashboard_channel 5"]);
   });
 
+  it("let the page's other tasks run while listeners keep answering each other", async () => {
+    const ping = new BusEndpoint("zone_channel");
+    const pong = new BusEndpoint("zone_channel");
+    let exchanged = 0;
+    ping.onmessage = () => {
+      exchanged++;
+      ping.postMessage("ping");
+    };
+    pong.onmessage = () => pong.postMessage("pong");
+    const otherTask = new Promise<number>((resolve) => setTimeout(() => resolve(exchanged), 0));
+    ping.postMessage("ping");
+    // The timer's task runs in the middle of the exchange, not never.
+    const atTimer = await otherTask;
+    expect(atTimer).toBeGreaterThan(0);
+    ping.close();
+    pong.close();
+  });
+
   it("deliver at the end of the posting task, before the page's next task", async () => {
     const poster = new BusEndpoint("dashboard_channel");
     const heard = received(new BusEndpoint("dashboard_channel"));

@@ -24,18 +24,41 @@ function copy<T>(message: T): T {
 // a microtask, at the end of the posting task: a live record's readouts then change in the task that drew
 // its chart, and the page draws both in one frame (a message task came after that frame, and cost a second
 // one). Timers would be worse still: clamped, and throttled in hidden windows.
+// Listeners that keep answering each other would keep a microtask queue going for ever, and the page would
+// never draw or take input again: after a bound of rounds back to back, the next round waits for a message
+// task, as it would in a browser's own channels.
 const queue: Array<() => void> = [];
 let scheduled = false;
+let running = false;
+let rounds = 0; // rounds queued by deliveries, back to back in one task
+const ROUNDS_IN_ONE_TASK = 1000;
+let wake: MessagePort | null = null;
 function runQueue(): void {
   scheduled = false;
-  const tasks = queue.splice(0);
-  for (const t of tasks) t();
+  running = true;
+  try {
+    const tasks = queue.splice(0);
+    for (const t of tasks) t();
+  } finally {
+    running = false;
+  }
 }
 function schedule(task: () => void): void {
   queue.push(task);
   if (scheduled) return;
   scheduled = true;
-  queueMicrotask(runQueue);
+  rounds = running ? rounds + 1 : 0;
+  if (rounds < ROUNDS_IN_ONE_TASK) {
+    queueMicrotask(runQueue);
+    return;
+  }
+  rounds = 0;
+  if (!wake) {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = runQueue;
+    wake = channel.port2;
+  }
+  wake.postMessage(null);
 }
 
 /** Resolves once every delivery queued so far, and every delivery those deliveries queued, has run. */
