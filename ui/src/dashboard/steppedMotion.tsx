@@ -124,8 +124,8 @@ function add(mover: Mover): () => void {
 
 /**
  * Moves the element behind `ref` while `active` holds: a pulse of its opacity (down to `lowOpacity`
- * half-way through each period) or a small bounce of its background. Stops, and leaves the element as it was, when
- * `active` turns false or the element goes.
+ * half-way through each period) or a small bounce of its background. Stops, and leaves the element as it
+ * was, when `active` turns false or the element goes.
  */
 export function useSteppedMotion(
   ref: RefObject<HTMLElement | SVGElement | null>,
