@@ -11,14 +11,21 @@ export async function mainThreadMs(cdp) {
   return (task?.value ?? NaN) * 1000;
 }
 
+// The fields of a /proc stat file after the command name, which is in parentheses and may hold spaces.
+function statFields(path) {
+  const stat = readFileSync(path, "utf8");
+  return stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+}
+
+// User and system CPU ticks in those fields.
+const cpuTicks = (fields) => Number(fields[11]) + Number(fields[12]);
+
 function readProc(pid) {
   try {
-    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-    // Fields after the command name, which is in parentheses and may hold spaces.
-    const rest = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    const rest = statFields(`/proc/${pid}/stat`);
     // Chromium rewrites its command line into one space-separated title.
     const cmdline = readFileSync(`/proc/${pid}/cmdline`, "utf8").split(/[\0 ]/);
-    return { pid, ppid: Number(rest[1]), ticks: Number(rest[11]) + Number(rest[12]), cmdline };
+    return { pid, ppid: Number(rest[1]), ticks: cpuTicks(rest), cmdline };
   } catch {
     return null; // gone
   }
@@ -67,10 +74,8 @@ function ticksByThread(processes) {
     for (const tid of tids) {
       try {
         const name = readFileSync(`/proc/${pid}/task/${tid}/comm`, "utf8").trim();
-        const stat = readFileSync(`/proc/${pid}/task/${tid}/stat`, "utf8");
-        const rest = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
         const key = `${kind} ${name}`;
-        total.set(key, (total.get(key) ?? 0) + Number(rest[11]) + Number(rest[12]));
+        total.set(key, (total.get(key) ?? 0) + cpuTicks(statFields(`/proc/${pid}/task/${tid}/stat`)));
       } catch {
         // gone
       }
@@ -107,9 +112,7 @@ export function rendererMainThreadMs(processes) {
   for (const { pid, kind } of processes) {
     if (kind !== "renderer") continue;
     try {
-      const stat = readFileSync(`/proc/${pid}/task/${pid}/stat`, "utf8");
-      const rest = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      ticks += Number(rest[11]) + Number(rest[12]);
+      ticks += cpuTicks(statFields(`/proc/${pid}/task/${pid}/stat`));
     } catch {
       // gone
     }

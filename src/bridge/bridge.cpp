@@ -340,12 +340,12 @@ void Bridge::postFrame(const std::string& label, std::string frame, bool binary)
     postFrameWhileLive(live_, label, std::move(frame), binary);
 }
 
-void Bridge::postFrameWhileLive(const std::shared_ptr<Liveness>& live_, const std::string& label,
+void Bridge::postFrameWhileLive(const std::shared_ptr<Liveness>& live, const std::string& label,
                                 std::string frame, bool binary) {
-    std::lock_guard lock(live_->mutex);
-    if (!live_->native) return;
+    std::lock_guard lock(live->mutex);
+    if (!live->native) return;
     // Through the main loop, which keeps the order of everything sent from one thread.
-    live_->native->post([live = live_, label, frame = std::move(frame), binary]() mutable {
+    live->native->post([live, label, frame = std::move(frame), binary]() mutable {
         if (!live->native) return;
         if (binary)
             live->native->deliverBinary(label, std::move(frame));

@@ -68,13 +68,17 @@ interface BeatTask {
 const waiting = new Set<BeatTask>();
 
 // One timer, to the next beat the marks or the waiting work need; none when nothing needs one. Every change
-// due at a beat then runs in the same task, so the page draws them in one frame.
+// due at a beat then runs in the same task, so the page draws them in one frame. A timer already set for that
+// beat stays (work that waits for a beat is cancelled and asked for again with every live record).
+let timerBeat = Number.NaN;
 function wakeAtNextBeat(): void {
+  const now = performance.now();
+  let at = movers.size > 0 ? Math.round(now + nextBeatDelay(1, now)) : Number.POSITIVE_INFINITY;
+  for (const task of waiting) at = Math.min(at, task.beat);
+  if (timer !== undefined && at === timerBeat) return;
   if (timer !== undefined) clearTimeout(timer);
   timer = undefined;
-  const now = performance.now();
-  let at = movers.size > 0 ? now + nextBeatDelay(1, now) : Number.POSITIVE_INFINITY;
-  for (const task of waiting) at = Math.min(at, task.beat);
+  timerBeat = at;
   if (at === Number.POSITIVE_INFINITY) return;
   timer = setTimeout(tick, Math.max(0, at - now));
 }
