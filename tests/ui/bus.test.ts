@@ -4,6 +4,7 @@ import {
   WINDOW_ENDPOINTS,
   closeAllEndpoints,
   firstEndpoint,
+  frozenForBus,
   secondEndpoint,
   setTransport,
   startWorker,
@@ -51,6 +52,32 @@ describe("bus endpoints in one window", () => {
     const posts = host.sent.filter((f) => f.op === "bus.post");
     expect(posts.map((f) => f.data)).toEqual(heard);
     expect(posts.every((f) => f.channel === "dashboard_channel" && !("id" in f))).toBe(true);
+  });
+
+  it("hand a message frozen for the bus to every receiver as it is, and refuse changes to it", async () => {
+    const poster = new BusEndpoint("params_channel");
+    const first = new BusEndpoint("params_channel");
+    const second = new BusEndpoint("params_channel");
+    const heard = received(second);
+    let refused: unknown = null;
+    first.onmessage = (e) => {
+      try {
+        (e.data as { data: { hook_load: number } }).data.hook_load = 99; // a careless receiver
+      } catch (error) {
+        refused = error;
+      }
+    };
+    const record = frozenForBus({ action: "well_data", data: { hook_load: 1, bits: [1, 2] } });
+    poster.postMessage(record);
+    poster.postMessage({ action: "plain", data: { n: 1 } });
+    await flushBus();
+    expect(refused).toBeInstanceOf(TypeError);
+    expect(heard[0]).toBe(record); // no copy
+    expect(record.data.hook_load).toBe(1);
+    expect(Object.isFrozen(record.data.bits)).toBe(true);
+    expect(heard[1]).toEqual({ action: "plain", data: { n: 1 } });
+    expect(() => frozenForBus({ at: new Date() })).toThrow(TypeError); // only what JSON could carry
+    expect(host.sent.filter((f) => f.op === "bus.post").map((f) => f.data)).toEqual(heard);
   });
 
   it("send posts to the process after the poster's task, but before any frame the page sends later", async () => {

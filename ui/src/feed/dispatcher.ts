@@ -2,6 +2,7 @@
 // configuration and fans every envelope out on the bus and the dashboard emitter. Everything it touches comes in
 // through `FeedDispatcherDeps`, so it runs without a window in tests; `windowFeed.ts` wires the real ones.
 import { createStore, type StoreApi } from "zustand/vanilla";
+import { frozenForBus } from "../host/frozenMessages";
 import { gasSubset, isPlainObject, parseEnvelope, teamMessage, type Envelope } from "./envelope";
 
 export interface FeedWorker {
@@ -206,11 +207,12 @@ export class FeedDispatcher {
       return;
     }
     this.state.setState({ accountBlocked: false });
-    this.fanOut(envelope);
+    // Nobody changes a record once it is out: every receiver in the page reads this one.
+    this.fanOut(frozenForBus(envelope));
   }
 
   private post(channel: string, message: unknown): void {
-    this.deps.endpoint(channel).postMessage(message);
+    this.deps.endpoint(channel).postMessage(frozenForBus(message));
   }
 
   private fanOut(envelope: Envelope): void {

@@ -4,6 +4,7 @@
 import { bridgeGeneration, listen, notifyLater, request, sendLaterNow } from "./bridge";
 import { fromWire, toWire } from "./busValues";
 import { ColumnSet } from "./columns";
+import { isFrozenForBus } from "./frozenMessages";
 
 type Listener = (event: MessageEvent) => void;
 
@@ -15,6 +16,7 @@ let hubListening = -1; // the bridge generation listened on
 let audience: Set<string> | null = null;
 
 function copy<T>(message: T): T {
+  if (isFrozenForBus(message)) return message; // every receiver may read the same one
   // A column set copies its columns in one piece; its points are made only when a receiver reads them.
   if (message instanceof ColumnSet) return message.clone() as T;
   return structuredClone(message);

@@ -24,6 +24,7 @@ export {
   openWindowEndpoints,
   secondEndpoint,
 } from "./bus";
+export { frozenForBus } from "./frozenMessages";
 export { NativeWorker, startWorker } from "./workers";
 export { readWellComments, recordWellRecordNative } from "./records";
 export { httpRequest } from "./http";
