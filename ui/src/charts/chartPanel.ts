@@ -35,6 +35,7 @@ import {
   type PlotSeries,
 } from "./timeLogPlot";
 import type { HistoryGate } from "./historyGate";
+import { setShownText } from "../dashboard/shownText";
 
 export type PanelNumber = 1 | 2 | 3;
 const PANEL_WORDS: Record<PanelNumber, PanelWord> = { 1: "one", 2: "two", 3: "three" };
@@ -334,13 +335,7 @@ export class ChartPanel {
 
   private setReadout(slot: number, text: string): void {
     const element = this.readouts[slot];
-    if (!element) return;
-    // The text node is kept and its text changed: setting textContent would put a new node in its place
-    // each record, which the page lays out from scratch.
-    const node = element.firstChild;
-    if (node instanceof Text && node === element.lastChild) {
-      if (node.data !== text) node.data = text;
-    } else if (element.textContent !== text) element.textContent = text;
+    if (element) setShownText(element, text);
   }
 
   // The draw is due at once: uPlot draws in a microtask after the task that changed its data, so the

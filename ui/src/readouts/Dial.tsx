@@ -3,6 +3,7 @@
 // per maximum; a new value only turns the needle.
 import { memo, type CSSProperties } from "react";
 import { needleAngle, scaleLabels } from "./gaugeRules";
+import { useLiveRecordShown, type WellRecord } from "./liveRecord";
 
 const SIZE = 400;
 const C = SIZE / 2;
@@ -84,26 +85,34 @@ const DialFace = memo(function DialFace({ max, gradientId }: { max: number; grad
 });
 
 export interface DialProps {
-  /** the needle's target, 0 … 1 of the sweep */
-  fraction: number;
+  /** where a record (null before the first) puts the needle, 0 … 1 of the sweep */
+  fractionOf: (record: WellRecord | null) => number;
   max: number;
   /** unique within the page (the ring's gradient) */
   id: string;
 }
 
-export function Dial({ fraction, max, id }: DialProps) {
-  // The needle goes straight to each value, in the frame that shows the record. A glide costs frames of
-  // its own: a CSS transition has the compositor draw the whole window on every frame of it (six dials'
-  // worth each record: at one record a second most of what a watching screen cost), and even a glide in a
-  // few set steps doubled the frames a watching screen draws.
-  const needleStyle = { transform: `rotate(${needleAngle(fraction)}deg)` };
+function showNeedle(dial: HTMLDivElement, fraction: number): void {
+  const text = String(fraction);
+  if (dial.dataset.fraction === text) return;
+  dial.dataset.fraction = text;
+  const needle = dial.querySelector<SVGSVGElement>(".dial-needle");
+  if (needle) needle.style.transform = `rotate(${needleAngle(fraction)}deg)`;
+}
+
+export function Dial({ fractionOf, max, id }: DialProps) {
+  // The needle goes straight to each value, in the frame that shows the record, without a render. A glide
+  // costs frames of its own: a CSS transition has the compositor draw the whole window on every frame of it
+  // (six dials' worth each record: at one record a second most of what a watching screen cost), and even a
+  // glide in a few set steps doubled the frames a watching screen draws.
+  const ref = useLiveRecordShown<HTMLDivElement>((dial, record) => showNeedle(dial, fractionOf(record)));
   return (
-    <div className="dial" data-fraction={fraction}>
+    <div className="dial" ref={ref}>
       <svg className="dial-face" viewBox={`0 0 ${SIZE} ${SIZE}`} role="img">
         <DialFace max={max} gradientId={`dial-ring-${id}`} />
       </svg>
       {/* The needle is a layer of its own: turning it repaints nothing. */}
-      <svg className="dial-needle" style={needleStyle} viewBox={`0 0 ${SIZE} ${SIZE}`} aria-hidden="true">
+      <svg className="dial-needle" viewBox={`0 0 ${SIZE} ${SIZE}`} aria-hidden="true">
         <polygon points={`${C},${C - 8} ${C + EDGE - 6},${C} ${C},${C + 8}`} fill="red" />
         <circle cx={C} cy={C} r={8} fill="red" />
       </svg>

@@ -1,9 +1,9 @@
 // The six dial gauges of the right column, three rows of two. Each has a "▼" menu of ten parameters; ranges
 // come from the gauge store, which the logger's configuration message can overwrite.
-import { memo, useMemo, useRef } from "react";
+import { memo, useCallback, useMemo, useRef } from "react";
 import { useAliasStore } from "./aliasStore";
 import { useGaugeStore, type GaugeData } from "./gaugeStore";
-import { useLiveRecordStore } from "./liveRecord";
+import type { WellRecord } from "./liveRecord";
 import { ReadoutValue } from "./ReadoutValue";
 import { Dial } from "./Dial";
 import { GAUGE_CHOICES, gaugeSpec, gaugeValueText, needleFraction } from "./gaugeRules";
@@ -15,13 +15,18 @@ const WORDS = ["One", "Two", "Three", "Four", "Five", "Six"] as const;
 
 type AnyState = Record<string, unknown>;
 
+const fieldOf = (record: WellRecord | null, field: string) => (record === null ? 0 : record[field]);
+
 function GaugeDial({ field, max, id }: { field: string; max: number; id: string }) {
-  const value = useLiveRecordStore((s) => (s.record === null ? 0 : s.record[field]));
-  const fraction = needleFraction(value, max);
+  const fractionOf = useCallback(
+    (r: WellRecord | null) => needleFraction(fieldOf(r, field), max),
+    [field, max],
+  );
+  const textOf = useCallback((r: WellRecord | null) => gaugeValueText(fieldOf(r, field)), [field]);
   return (
     <div className="gauge-dial">
-      <Dial fraction={fraction} max={max} id={id} />
-      <ReadoutValue parameter={field} raw={value} text={gaugeValueText(value)} className="gauge-value" />
+      <Dial fractionOf={fractionOf} max={max} id={id} />
+      <ReadoutValue parameter={field} textOf={textOf} className="gauge-value" />
     </div>
   );
 }

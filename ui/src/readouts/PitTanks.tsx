@@ -7,7 +7,8 @@ import { useShallow } from "zustand/react/shallow";
 import { secondEndpoint } from "../host";
 import { useAliasStore } from "./aliasStore";
 import { usePitStore } from "./pitStore";
-import { useLiveRecordStore } from "./liveRecord";
+import { useLiveRecordShown, type WellRecord } from "./liveRecord";
+import { setShownAttribute, setShownText } from "../dashboard/shownText";
 import {
   ACTIVE_PIT_MAX,
   PIT_TANKS,
@@ -36,27 +37,37 @@ export function attachPitCapacities(endpoint = secondEndpoint("pit_comms_channel
   return () => endpoint.removeEventListener("message", listener);
 }
 
+/** Fills a tank's drawing and writes its readout for one record (null before the first). */
+function showTank(tank: HTMLDivElement, field: string, max: number, record: WellRecord | null): void {
+  const volume = record === null ? null : record[field];
+  const fill = tankFill(volume, max);
+  const rect = tank.querySelector<SVGRectElement>("[data-fill-height]");
+  if (rect) {
+    setShownAttribute(rect, "y", String(fill.y));
+    setShownAttribute(rect, "height", String(fill.height));
+    setShownAttribute(rect, "fill", fill.color);
+    setShownAttribute(rect, "data-fill-height", String(fill.height));
+  }
+  const readout = tank.querySelector(".tank-readout");
+  if (readout) setShownText(readout, tankReadout(volume));
+}
+
 const Tank = memo(function Tank({ tank }: { tank: PitTank }) {
   const stored = usePitStore((s) =>
     tank.capacityField ? Number((s as unknown as AnyState)[tank.capacityField]) : ACTIVE_PIT_MAX,
   );
   const max = usePitMaxima((s) => s[tank.field]) ?? stored;
-  const volume = useLiveRecordStore((s) => (s.record === null ? null : s.record[tank.field]));
   const label = useAliasStore((s) => String((s as unknown as AnyState)[`${tank.field}_alias`] ?? ""));
-  const fill = tankFill(volume, max);
+  // A record fills the drawing and writes the readout in place, without a render.
+  const ref = useLiveRecordShown<HTMLDivElement>((element, record) =>
+    showTank(element, tank.field, max, record),
+  );
   return (
-    <div className="tank" data-tank={tank.field} title={label}>
+    <div className="tank" data-tank={tank.field} title={label} ref={ref}>
       <div className="tank-label">{label}</div>
       <svg className="tank-drawing" viewBox="5 15 115 115" role="img" aria-label={label}>
         <rect x={TANK.x} y={TANK.y} width={TANK.width} height={TANK.height} fill="#1b1b1b" stroke="#9a9a9a" />
-        <rect
-          x={TANK.x}
-          y={fill.y}
-          width={TANK.width}
-          height={fill.height}
-          fill={fill.color}
-          data-fill-height={fill.height}
-        />
+        <rect x={TANK.x} width={TANK.width} data-fill-height="" />
         <g fill="#d0d0d0" fontSize={11} fontFamily="Arial, Helvetica, sans-serif" dominantBaseline="central">
           <text x={70} y={30}>
             {max}
@@ -69,7 +80,7 @@ const Tank = memo(function Tank({ tank }: { tank: PitTank }) {
           </text>
         </g>
       </svg>
-      <div className="tank-readout">{tankReadout(volume)}</div>
+      <div className="tank-readout" />
     </div>
   );
 });

@@ -1,14 +1,13 @@
 // One live value card: the grid's cards and the top bar's card changers. The value in the card's colour over a
 // bar with label and unit; a "▼" menu chooses the parameter, a right-click toggles the colour picker.
-import { memo, useMemo } from "react";
-import { useShallow } from "zustand/react/shallow";
+import { memo, useCallback, useMemo } from "react";
 import { useChartConfigStore } from "../charts/chartConfigStore";
 import { useLiveValuesStore } from "../history/liveValuesStore";
 import { Menu, type MenuEntry } from "../dashboard/shell/Menu";
 import { useColorBoxPicker } from "../dashboard/header/ColorPicker";
 import { useLabel } from "../dashboard/header/hooks";
 import type { ColorBoxField } from "./colorBoxStore";
-import { useLiveRecordStore } from "./liveRecord";
+import { useLiveRecordStore, type WellRecord } from "./liveRecord";
 import { ReadoutValue } from "./ReadoutValue";
 import {
   CARD_CHANGER_MENU,
@@ -52,10 +51,13 @@ export interface ReadoutCardProps {
 type AnyState = Record<string, unknown>;
 
 function CardBody({ parameter, color, kind }: { parameter: string; color: string; kind: CardKind }) {
-  const unitSystem = useLiveValuesStore((s) => s.current_unit);
+  const unitSystem = String(useLiveValuesStore((s) => s.current_unit));
   const gasUnit = useChartConfigStore((s) => s.gas_unit);
-  const display = useLiveRecordStore(
-    useShallow((s) => cardDisplay(s.record, parameter, String(unitSystem), gasUnit)),
+  // The unit follows the choices, not the record: the value itself is written by ReadoutValue.
+  const unit = useLiveRecordStore((s) => cardDisplay(s.record, parameter, unitSystem, gasUnit).unit);
+  const textOf = useCallback(
+    (record: WellRecord | null) => cardDisplay(record, parameter, unitSystem, gasUnit).text,
+    [parameter, unitSystem, gasUnit],
   );
   const label = useLabel(cardLabelKey(parameter));
   return (
@@ -63,17 +65,16 @@ function CardBody({ parameter, color, kind }: { parameter: string; color: string
       <div className="card-value-line">
         <ReadoutValue
           parameter={parameter}
-          raw={display.raw}
-          text={display.text}
+          textOf={textOf}
           color={readableOn(color, kind === "grid" ? "black" : "white")}
         />
       </div>
       <div
         className="card-label-bar"
         style={{ background: color, color: textColorOn(color) }}
-        title={`${label} (${display.unit})`}
+        title={`${label} (${unit})`}
       >
-        {label} ({display.unit})
+        {label} ({unit})
       </div>
     </>
   );

@@ -3,32 +3,32 @@
 import type { CSSProperties } from "react";
 import { useAlarmLevel } from "../alarms/alarmCentre";
 import { alarmRecordField } from "../alarms/alarmTable";
+import { setShownText } from "../dashboard/shownText";
+import { useLiveRecordShown, type WellRecord } from "./liveRecord";
 
 export interface ReadoutValueProps {
   /** the parameter key the value belongs to (`hook_load`) */
   parameter: string;
-  /** the value as read from the record, before unit conversion */
-  raw: unknown;
-  /** the text shown */
-  text: string;
+  /** the text a record (null before the first) shows; written in place on every record, without a render */
+  textOf: (record: WellRecord | null) => string;
   /** the readout's own colour */
   color?: string;
   className?: string;
   style?: CSSProperties;
 }
 
-export function ReadoutValue({ parameter, text, color, className, style }: ReadoutValueProps) {
+export function ReadoutValue({ parameter, textOf, color, className, style }: ReadoutValueProps) {
   // Past its high limit the value reads red, past its low limit blue (alarms.css), over the readout's colour.
   const alarm = useAlarmLevel(alarmRecordField(parameter));
+  const ref = useLiveRecordShown<HTMLSpanElement>((element, record) => setShownText(element, textOf(record)));
   return (
     <span
+      ref={ref}
       className={`readout-value ${alarm ? `alarm-${alarm}` : ""} ${className ?? ""}`}
       data-parameter={parameter}
       data-readout-value=""
       data-alarm-level={alarm}
       style={{ ...style, color }}
-    >
-      {text}
-    </span>
+    />
   );
 }

@@ -1,6 +1,7 @@
 // The latest well record for the readouts (cards, card changers, gauges, tanks). The dashboard hands every
 // record to the gauges on its in-window "well_data" event; the readouts take it from there once, and each
-// readout picks its own value with a selector, so a record re-renders only the readouts whose text changed.
+// readout writes its own value into the page without a render (`useLiveRecordShown`).
+import { useLayoutEffect, useRef, type RefObject } from "react";
 import { create } from "zustand";
 import { dashboardEmitter, type DashboardEmitter } from "../dashboard/dashboardEmitter";
 
@@ -27,4 +28,29 @@ export function attachLiveRecord(emitter: DashboardEmitter = dashboardEmitter): 
     off();
     useLiveRecordStore.setState({ record: null });
   };
+}
+
+/**
+ * Shows the latest record in the element the returned ref is put on: `show(element, record)` runs on every
+ * record and after every render, and changes the element's text and attributes in place. A record then
+ * costs no render at all (ten a second, thirty readouts); React renders a readout only when its own choices
+ * (parameter, unit system, colour, range) change, and a new `show` takes effect at once.
+ */
+export function useLiveRecordShown<E extends Element>(
+  show: (element: E, record: WellRecord | null) => void,
+): RefObject<E | null> {
+  const ref = useRef<E>(null);
+  const latest = useRef(show);
+  useLayoutEffect(() => {
+    latest.current = show;
+    if (ref.current) show(ref.current, useLiveRecordStore.getState().record);
+  });
+  useLayoutEffect(
+    () =>
+      useLiveRecordStore.subscribe(({ record }) => {
+        if (ref.current) latest.current(ref.current, record);
+      }),
+    [],
+  );
+  return ref;
 }
