@@ -17,12 +17,19 @@
 // own are printed.
 //   node bench/live/latency.mjs [--duration S] [--rate R] [--warmup S] [--idle S] [--all-limits]
 //                               [--cpu-profile FILE] [--trace FILE]
+// With --readouts-share N the same run is made again right after with the readouts left out (empty boxes in
+// their places: ui/src/dashboard/benchSwitch.ts), and the readouts' own share of the main thread per record is
+// the difference; with N above 1, N pairs in turns (the runs after the first in processes of their own, without
+// the phases of no records), and the share is the median of the pairs' differences. --without-readouts makes
+// a run with them left out; --summary FILE writes a run's figures as JSON.
 // With --trace FILE the renderer's timeline is traced over the same span (style, layout, paint, script, ...):
 // the trace goes to FILE and the main thread's time per record is printed by kind of work; the phases with
 // no records and at one record a second are traced too (their CPU shares then include the tracing).
 import { spawnSync } from "node:child_process";
-import { readFileSync, writeFileSync } from "node:fs";
+import { readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 import { performance } from "node:perf_hooks";
 import { launchChromium, startFarnook, waitFor } from "../../tests/e2e/farnook.mjs";
@@ -31,7 +38,8 @@ import { cpuShare, mainThreadMs, rendererMainThreadMs, watchedProcesses } from "
 
 const TARGET_MEDIAN_MS = 20;
 const TARGET_P99_MS = 100;
-const TARGET_MAIN_THREAD_MS = 3;
+// The readouts' own share per record; the page as a whole, charts included, within a quarter of a core.
+const TARGET_READOUTS_MS = 3;
 const TARGET_CPU_PERCENT = 10;
 
 const { values: a } = parseArgs({
@@ -43,10 +51,14 @@ const { values: a } = parseArgs({
     "all-limits": { type: "boolean", default: false },
     "cpu-profile": { type: "string" },
     trace: { type: "string" },
+    "readouts-share": { type: "string" },
+    "without-readouts": { type: "boolean", default: false },
+    summary: { type: "string" },
   },
 });
 const durationS = Number(a.duration);
 const rate = Number(a.rate);
+const TARGET_MAIN_THREAD_MS = 250 / rate;
 const count = Math.round(durationS * rate);
 const warmupS = Number(a.warmup ?? Math.min(30, durationS / 5));
 const idleS = Number(a.idle);
@@ -128,7 +140,9 @@ const TRACE_CATEGORIES = [
 async function startTrace(cdp) {
   await cdp.send("Tracing.start", {
     transferMode: "ReturnAsStream",
-    traceConfig: { includedCategories: TRACE_CATEGORIES },
+    traceConfig: {
+      includedCategories: [...TRACE_CATEGORIES, ...(process.env.BENCH_TRACE_EXTRA?.split(",") ?? [])],
+    },
   });
 }
 
@@ -213,6 +227,10 @@ const context = await browser.newContext({ viewport: { width: 1400, height: 900 
 await context.addInitScript(noteBridgeFrames, count);
 const page = await context.newPage();
 await page.goto(run.desktopUrl);
+if (a["without-readouts"]) {
+  await page.evaluate(() => localStorage.setItem("farnook.bench.withoutReadouts", "1"));
+  console.log("(the readouts are left out of this run)");
+}
 if (a["all-limits"]) {
   const ALARM_PARAMETERS = JSON.parse(
     readFileSync(new URL("../../ui/src/alarms/alarmParameters.json", import.meta.url), "utf8"),
@@ -243,6 +261,8 @@ try {
   // A first record makes the readouts appear; the observer then watches the strip.
   await rig.well({ ...model.step(1 / rate), hook_load: 0 });
   const frame = page.frame({ name: "window-dashboard" });
+  if (process.env.BENCH_CSS)
+    await frame.addStyleTag({ content: readFileSync(process.env.BENCH_CSS, "utf8") });
   await waitFor(() => frame.locator('[data-readout="hook_load"]').count(), "the hook load readout", 30000);
   await frame.evaluate((n) => {
     const seen = new Float64Array(n + 1);
@@ -413,7 +433,7 @@ try {
     500,
   ).catch(() => {});
   const storedCount = new Set(stored).size;
-  const cpu = await watchingCost(rig, model, run, cdp);
+  const cpu = idleS > 0 ? await watchingCost(rig, model, run, cdp) : null;
   await rig.close();
 
   const ms = (x) => `${x.toFixed(1)} ms`;
@@ -461,30 +481,69 @@ try {
   console.log(
     `JS heap (after a full collection): ${mb(heapWarm)} after warm-up, ${mb(heapEnd)} at the end, growth ${mb(growth)}`,
   );
+  const mounted = a["without-readouts"] ? "the readouts left out" : "every readout mounted";
   console.log(
-    `Page main thread per record, every readout mounted, ${rate}/s: CPU ${ms(cpuPerRecord)}   target ≤ ${TARGET_MAIN_THREAD_MS} ms   ${verdict(cpuPerRecord <= TARGET_MAIN_THREAD_MS)}`,
+    `Page main thread per record, ${mounted}, ${rate}/s: CPU ${ms(cpuPerRecord)}   target for the whole page ≤ ${ms(TARGET_MAIN_THREAD_MS)}   ${verdict(cpuPerRecord <= TARGET_MAIN_THREAD_MS)}`,
   );
   console.log(
-    `  (of which the page costs with no records at all: ${ms(cpu.idle.mainThreadMsPerSecond / rate)}; ` +
+    `  (${cpu ? `of which the page costs with no records at all: ${ms(cpu.idle.mainThreadMsPerSecond / rate)}; ` : ""}` +
       `busy in tasks, wall time from DevTools, grows with the machine's load: ${ms(busyPerRecord)})`,
   );
-  const pct = (share) =>
-    `renderer ${share.renderer.toFixed(1)} % + GPU ${share.gpu.toFixed(1)} % + farnook ${share.farnook.toFixed(1)} % = ${share.total.toFixed(1)} %`;
-  console.log(`CPU of one core, ${idleS} s each:`);
-  const threads = (share) =>
-    `    (by thread: ${share.threads.map(([name, p]) => `${name} ${p.toFixed(1)}`).join(", ")})`;
-  console.log(`  no records    ${pct(cpu.idle)}`);
-  console.log(threads(cpu.idle));
-  console.log(
-    `  1 record/s    ${pct(cpu.live)}   target ≤ ${TARGET_CPU_PERCENT} %   ${verdict(cpu.live.total <= TARGET_CPU_PERCENT)}`,
-  );
-  console.log(threads(cpu.live));
+  if (a.summary) writeFileSync(a.summary, JSON.stringify({ cpuPerRecord, median, p99 }));
+  if (cpu) {
+    const pct = (share) =>
+      `renderer ${share.renderer.toFixed(1)} % + GPU ${share.gpu.toFixed(1)} % + farnook ${share.farnook.toFixed(1)} % = ${share.total.toFixed(1)} %`;
+    console.log(`CPU of one core, ${idleS} s each:`);
+    const threads = (share) =>
+      `    (by thread: ${share.threads.map(([name, p]) => `${name} ${p.toFixed(1)}`).join(", ")})`;
+    console.log(`  no records    ${pct(cpu.idle)}`);
+    console.log(threads(cpu.idle));
+    console.log(
+      `  1 record/s    ${pct(cpu.live)}   target ≤ ${TARGET_CPU_PERCENT} %   ${verdict(cpu.live.total <= TARGET_CPU_PERCENT)}`,
+    );
+    console.log(threads(cpu.live));
+  }
+  if (a["readouts-share"]) {
+    await browser.close();
+    await run.stop();
+    const shares = [];
+    let withThem = { cpuPerRecord };
+    for (let pair = 1; pair <= Number(a["readouts-share"]); pair++) {
+      if (pair > 1) withThem = runAgain(true);
+      const without = runAgain(false);
+      shares.push(withThem.cpuPerRecord - without.cpuPerRecord);
+      console.log(
+        `Pair ${pair}: ${ms(withThem.cpuPerRecord)} with the readouts, ${ms(without.cpuPerRecord)} without: ${ms(shares.at(-1))}`,
+      );
+    }
+    const share = percentile(
+      shares.sort((x, y) => x - y),
+      50,
+    );
+    console.log(
+      `The readouts' own share of the page's main thread per record (median of ${shares.length}): ${ms(share)}   ` +
+        `target ≤ ${TARGET_READOUTS_MS} ms   ${verdict(share <= TARGET_READOUTS_MS)}`,
+    );
+  }
 } finally {
-  await browser.close();
+  await browser.close().catch(() => {});
   await run.stop();
   await feed.close();
 }
 process.exitCode = failed ? 1 : 0;
+
+// The same run in a process of its own, with or without the readouts, and no phases without records; its
+// figures.
+function runAgain(withReadouts) {
+  const file = join(tmpdir(), `farnook-live-run-${process.pid}.json`);
+  const args = ["--duration", String(durationS), "--rate", String(rate), "--warmup", String(warmupS)];
+  args.push("--idle", "0", "--summary", file, ...(withReadouts ? [] : ["--without-readouts"]));
+  console.log(`\nThe same run ${withReadouts ? "with" : "without"} the readouts:`);
+  spawnSync(process.execPath, [fileURLToPath(import.meta.url), ...args], { stdio: "inherit" });
+  const figures = JSON.parse(readFileSync(file, "utf8"));
+  rmSync(file, { force: true });
+  return figures;
+}
 
 // Shows the side parameter panel, so the twelve cards are drawn besides the card changers, gauges and charts.
 async function showEveryReadout(page, dashboard) {

@@ -1,7 +1,7 @@
 // The dashboard window: the live view of the well. Layout top to bottom: top bar, header row, readout
 // strip, main row (card grid, three chart panels, right column), bottom bar; the block position gauge on the
 // right edge. The feed starts with the window and ends with it.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { useAppInfoStore } from "../frame/appInfoStore";
 import { windowFeedDispatcher } from "../feed/windowFeed";
 import "../history/recorder";
@@ -42,6 +42,8 @@ import {
   TopBarTimes,
   UpdatedTime,
 } from "./header";
+import { Placeholder } from "./shell/Placeholder";
+import { readoutsLeftOut } from "./benchSwitch";
 import "./shell/shell.css";
 
 // The block position gauge goes back to its start value a little after opening.
@@ -111,6 +113,14 @@ export function startDashboard(): () => void {
   };
 }
 
+// Read once per page: the benchmark's switch (benchSwitch.ts).
+const LEFT_OUT = readoutsLeftOut();
+
+/** A readout, or in its place an empty box of its class when the benchmark leaves the readouts out. */
+function Readout({ name, className, children }: { name: string; className: string; children: ReactNode }) {
+  return LEFT_OUT ? <Placeholder name={name} className={className} /> : children;
+}
+
 // The right column's least height; below it the dashboard scrolls.
 const RIGHT_COLUMN_MIN = 420;
 
@@ -122,7 +132,9 @@ function RightColumn() {
   const height = useRoomAboveBottomBar(ref, RIGHT_COLUMN_MIN, Infinity, undefined);
   return (
     <div className="shell-right-column" ref={ref} style={height === undefined ? undefined : { height }}>
-      <WellInformation />
+      <Readout name="Well information" className="well-info">
+        <WellInformation />
+      </Readout>
       <select
         className="shell-view-select"
         value={String(view)}
@@ -135,7 +147,9 @@ function RightColumn() {
         ))}
       </select>
       <div className="shell-right-panel">
-        {view === "pits" ? <PitTanks /> : view === "gasratio" ? <GasRatios /> : <Gauges />}
+        <Readout name="Right column view" className="shell-gauges">
+          {view === "pits" ? <PitTanks /> : view === "gasratio" ? <GasRatios /> : <Gauges />}
+        </Readout>
       </div>
       <section className="shell-cloud-note" data-status="cloud-note">
         <h4>Cloud Storage Add-On</h4>
@@ -151,7 +165,11 @@ function MainRow() {
   const rangesLoaded = useSeriesRangeStore((s) => s.hasHydrated === true);
   return (
     <div className="shell-main-row">
-      {showParamPanel ? <CardGrid /> : null}
+      {showParamPanel ? (
+        <Readout name="Cards" className="shell-cards">
+          <CardGrid />
+        </Readout>
+      ) : null}
       <div className={showParamPanel ? "shell-rest shell-rest-10" : "shell-rest shell-rest-12"}>
         {/* Three empty cells keep the right column in its place until the ranges are loaded. */}
         {rangesLoaded ? <ChartPanels /> : [1, 2, 3].map((i) => <div key={i} />)}
@@ -189,7 +207,9 @@ function HeaderRow() {
     <div className="shell-header-row">
       <HeaderLogo value={appLogo} title="Logger" />
       <HeaderReadouts />
-      <CardChangers />
+      <Readout name="Card changers" className="shell-card-changers">
+        <CardChangers />
+      </Readout>
       <HeaderLogo value={clientLogo} title="Client/Operator" />
     </div>
   );
