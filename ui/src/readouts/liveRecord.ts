@@ -18,14 +18,38 @@ function isRecord(value: unknown): value is WellRecord {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
+// The readouts show a record at most this often. A number that changes ten times a second cannot be read,
+// and each showing costs the page its text, layout and paint work; the charts draw every record. A record
+// that comes after a pause shows at once, and the newest held back shows at the latest when this much time
+// has passed without another record (the last record of a burst is never left out).
+export const SHOW_EVERY_MS = 250;
+
 /** Follows the dashboard's "well_data" event; the returned function stops and forgets the last record. */
-export function attachLiveRecord(emitter: DashboardEmitter = dashboardEmitter): () => void {
+export function attachLiveRecord(
+  emitter: DashboardEmitter = dashboardEmitter,
+  now: () => number = () => performance.now(),
+): () => void {
   useLiveRecordStore.setState({ record: null });
+  let shownAt = -Infinity;
+  let held: ReturnType<typeof setTimeout> | undefined;
+  const show = (record: WellRecord) => {
+    clearTimeout(held);
+    held = undefined;
+    shownAt = now();
+    useLiveRecordStore.setState({ record });
+  };
   const off = emitter.on("well_data", (record) => {
-    if (isRecord(record)) useLiveRecordStore.setState({ record });
+    if (!isRecord(record)) return;
+    if (now() - shownAt >= SHOW_EVERY_MS) show(record);
+    else {
+      // Shown with the next record that is due, or on its own if none comes.
+      clearTimeout(held);
+      held = setTimeout(() => show(record), SHOW_EVERY_MS);
+    }
   });
   return () => {
     off();
+    clearTimeout(held);
     useLiveRecordStore.setState({ record: null });
   };
 }
