@@ -260,7 +260,7 @@ describe("the logger's configuration and label changes", () => {
       data: { gauge_config: { ...GAUGE_DEFAULTS, pump_pressure_gauge_max: 5000 }, aliases },
     });
     expect(localStorage.getItem("pump_pressure_gauge_max")).toBeNull();
-    const labels = [...gauge(4).querySelectorAll("svg text")].map((t) => t.textContent);
+    const labels = [...gauge(4).querySelectorAll("svg text.dial-label")].map((t) => t.textContent);
     expect(labels).toEqual(["0", "625", "1250", "1875", "2500", "3125", "3750", "4375", "5000"]);
     expect(gauge(4).querySelector(".gauge-title")?.textContent).toBe("SPP");
     const saved = JSON.parse(localStorage.getItem("gauge-storage") ?? "{}") as {

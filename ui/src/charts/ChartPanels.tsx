@@ -140,7 +140,15 @@ function SlotRow({
           />
         ) : null}
       </div>
-      <span className="chart-readout" style={{ color }} ref={(el) => model.setReadoutElement(slot, el)} />
+      {/* The value's own box fills the cell with the cell's white: changing text inside a clip then leaves the
+          page's layers as they are (a bare text of changing width has the engine work them out again). */}
+      <span className="chart-readout">
+        <span
+          className="chart-readout-text"
+          style={{ color }}
+          ref={(el) => model.setReadoutElement(slot, el)}
+        />
+      </span>
       <div ref={maxRef} className="chart-cell-max">
         <RangeInput
           key={`${selected}:${max}`}

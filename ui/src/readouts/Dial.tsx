@@ -1,7 +1,7 @@
 // A circular dial drawn in SVG on a 400 × 400 surface scaled to its box: a black face, a black-white-black
 // ring, nine graduations with labels from 0 to the maximum over 270°, and a red needle. The face is drawn once
 // per maximum; a new value only turns the needle.
-import { memo, type CSSProperties } from "react";
+import { memo } from "react";
 import { needleAngle, scaleLabels } from "./gaugeRules";
 import { useLiveRecordShown, type WellRecord } from "./liveRecord";
 
@@ -24,27 +24,42 @@ const LABEL_ROOM = EDGE - 26;
 
 // A small dial (readouts.css) shows every other label, this many units high: about 14 px on a 110 px dial.
 const SMALL_DIAL_LABEL = 52;
-const FACE_STYLE = { "--small-label": `${SMALL_DIAL_LABEL}px` } as CSSProperties;
 
 /**
- * Where a label of a small dial is drawn, as a shift from its place on a large one: as far out as its box
- * stays inside the graduations (the box's reach along the label's direction).
+ * Where a label of a small dial is drawn: as far out as its box stays inside the graduations (the box's reach
+ * along the label's direction).
  */
-function smallDialShift(label: string, deg: number, at: readonly [number, number]) {
+function smallDialPlace(label: string, deg: number) {
   const a = (deg * Math.PI) / 180;
   const reach =
     Math.abs(Math.cos(a)) * (labelWidth(label, SMALL_DIAL_LABEL) / 2) +
     Math.abs(Math.sin(a)) * (SMALL_DIAL_LABEL * 0.4);
-  const [x, y] = polar(deg, LABEL_ROOM - reach);
-  return { x: x - at[0], y: y - at[1] };
+  return polar(deg, LABEL_ROOM - reach);
 }
 
 const DialFace = memo(function DialFace({ max, gradientId }: { max: number; gradientId: string }) {
   const labels = scaleLabels(max);
   // Long labels (18.75, 131.25) would touch their neighbours at the full 32 units.
   const labelSize = Math.max(...labels.map((l) => l.length)) > 4 ? 28 : 32;
+  // Each label is drawn twice, for a large and a small dial, and the style sheet shows one: moving one label
+  // by a transform would split the drawing into pieces, and the needle drawn after them would then have the
+  // engine work out the page's layers again with each value.
+  const text = (label: string, [x, y]: readonly [number, number], className: string, size: number) => (
+    <text
+      className={className}
+      x={x}
+      y={y}
+      fill="#ffffff"
+      fontFamily="Arial, Helvetica, sans-serif"
+      fontSize={size}
+      textAnchor="middle"
+      dominantBaseline="central"
+    >
+      {label}
+    </text>
+  );
   return (
-    <g style={FACE_STYLE}>
+    <g>
       <defs>
         <radialGradient id={gradientId}>
           <stop offset="88%" stopColor="#000000" />
@@ -58,25 +73,13 @@ const DialFace = memo(function DialFace({ max, gradientId }: { max: number; grad
         const deg = needleAngle(n / 8);
         const [x1, y1] = polar(deg, EDGE);
         const [x2, y2] = polar(deg, EDGE - 20);
-        const at = polar(deg, EDGE - 58);
-        const shift = smallDialShift(label, deg, at);
-        const style = { "--small-x": `${shift.x.toFixed(1)}px`, "--small-y": `${shift.y.toFixed(1)}px` };
         return (
           <g key={n}>
             <line x1={x1} y1={y1} x2={x2} y2={y2} stroke="#ffffff" strokeWidth={4} />
-            <text
-              className={n % 2 === 0 ? "dial-label" : "dial-label dial-label-minor"}
-              style={style as CSSProperties}
-              x={at[0]}
-              y={at[1]}
-              fill="#ffffff"
-              fontFamily="Arial, Helvetica, sans-serif"
-              fontSize={labelSize}
-              textAnchor="middle"
-              dominantBaseline="central"
-            >
-              {label}
-            </text>
+            {text(label, polar(deg, EDGE - 58), "dial-label", labelSize)}
+            {n % 2 === 0
+              ? text(label, smallDialPlace(label, deg), "dial-label-small", SMALL_DIAL_LABEL)
+              : null}
           </g>
         );
       })}
@@ -92,12 +95,27 @@ export interface DialProps {
   id: string;
 }
 
+// The needle at 0° (pointing right), turned about the centre for each value.
+const NEEDLE: ReadonlyArray<readonly [number, number]> = [
+  [0, -8],
+  [EDGE - 6, 0],
+  [0, 8],
+];
+
+/** The needle's corners at a share of the sweep, as an SVG `points` list. */
+export function needlePoints(fraction: number): string {
+  const a = (needleAngle(fraction) * Math.PI) / 180;
+  const [cos, sin] = [Math.cos(a), Math.sin(a)];
+  return NEEDLE.map(
+    ([x, y]) => `${(C + x * cos - y * sin).toFixed(1)},${(C + x * sin + y * cos).toFixed(1)}`,
+  ).join(" ");
+}
+
 function showNeedle(dial: HTMLDivElement, fraction: number): void {
   const text = String(fraction);
   if (dial.dataset.fraction === text) return;
   dial.dataset.fraction = text;
-  const needle = dial.querySelector<SVGSVGElement>(".dial-needle");
-  if (needle) needle.style.transform = `rotate(${needleAngle(fraction)}deg)`;
+  dial.querySelector(".dial-needle")?.setAttribute("points", needlePoints(fraction));
 }
 
 export function Dial({ fractionOf, max, id }: DialProps) {
@@ -110,10 +128,10 @@ export function Dial({ fractionOf, max, id }: DialProps) {
     <div className="dial" ref={ref}>
       <svg className="dial-face" viewBox={`0 0 ${SIZE} ${SIZE}`} role="img">
         <DialFace max={max} gradientId={`dial-ring-${id}`} />
-      </svg>
-      {/* The needle is a layer of its own: turning it repaints nothing. */}
-      <svg className="dial-needle" viewBox={`0 0 ${SIZE} ${SIZE}`} aria-hidden="true">
-        <polygon points={`${C},${C - 8} ${C + EDGE - 6},${C} ${C},${C + 8}`} fill="red" />
+        {/* The needle is drawn in the face, whose ring fills the whole drawing, by new corners for each value:
+            only its own pixels are drawn again. Turning it by a transform, even on a layer of its own, had the
+            engine work out the page's layers again with every value. */}
+        <polygon className="dial-needle" fill="red" />
         <circle cx={C} cy={C} r={8} fill="red" />
       </svg>
     </div>

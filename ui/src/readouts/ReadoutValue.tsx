@@ -3,6 +3,7 @@
 import type { CSSProperties } from "react";
 import { useAlarmLevel } from "../alarms/alarmCentre";
 import { alarmRecordField } from "../alarms/alarmTable";
+import { useFittedText } from "../dashboard/fittedText";
 import { setShownText } from "../dashboard/shownText";
 import { useLiveRecordShown, type WellRecord } from "./liveRecord";
 
@@ -21,6 +22,7 @@ export function ReadoutValue({ parameter, textOf, color, className, style }: Rea
   // Past its high limit the value reads red, past its low limit blue (alarms.css), over the readout's colour.
   const alarm = useAlarmLevel(alarmRecordField(parameter));
   const ref = useLiveRecordShown<HTMLSpanElement>((element, record) => setShownText(element, textOf(record)));
+  useFittedText(ref); // a value too wide for its box is drawn smaller, never cut
   return (
     <span
       ref={ref}

@@ -1,7 +1,8 @@
 // The six header readouts of the dashboard: hole depth, TVD, bit depth, lag depth, block position and
 // total gas. Each shows its value in large text in its colour over a header bar with label and unit; a right
 // click opens the colour picker; the total gas box has a "▼" menu for the sensor.
-import type { ReactNode } from "react";
+import { useRef, type ReactNode } from "react";
+import { useFittedText } from "../fittedText";
 import type { ColorBoxField } from "../../readouts/colorBoxStore";
 import { useLiveValuesStore } from "../../history/liveValuesStore";
 import { useChartConfigStore } from "../../charts/chartConfigStore";
@@ -25,10 +26,12 @@ interface BoxFrameProps {
 
 function ReadoutBox({ name, colorField, pickerWidth, value, label, unit, menu }: BoxFrameProps) {
   const { color, ref, onContextMenu, picker } = useColorBoxPicker(colorField, pickerWidth);
+  const valueRef = useRef<HTMLDivElement>(null);
+  useFittedText(valueRef, value); // a value too wide for its box is drawn smaller, never cut
   return (
     <div className="ls-header-box" data-box={name} ref={ref} onContextMenu={onContextMenu}>
       {menu}
-      <div className="ls-header-value" style={{ color }} data-readout={name}>
+      <div className="ls-header-value" style={{ color }} data-readout={name} ref={valueRef}>
         {value}
       </div>
       <div className="ls-header-bar" style={{ background: color }}>
