@@ -14,6 +14,8 @@ const model = new RigModel({ seed: 3 });
 let live;
 let dashboard;
 let publishing;
+// Rides on every published record.
+let extra = {};
 
 before(async () => {
   live = await startLiveDashboard({
@@ -22,7 +24,7 @@ before(async () => {
     viewport: { width: 1366, height: 768 + WINDOW_STRIP_HEIGHT },
     walk: false,
   });
-  publishing = setInterval(() => void live.rig.well(recordFrom(model)).catch(() => {}), 500);
+  publishing = setInterval(() => void live.rig.well(recordFrom(model, extra)).catch(() => {}), 500);
 });
 
 after(async () => {
@@ -167,6 +169,56 @@ async function gasRatioLayout() {
     };
   });
 }
+
+test("1366 × 768 with the side panel: a value too wide for its box is drawn smaller, whole and inside it", async () => {
+  const huge = -98765432.125;
+  const fields = ["return_flow", "pit_1_volume", "hook_load", "pump_pressure", "measured_depth", "bit_depth"];
+  extra = Object.fromEntries(fields.map((f) => [f, huge]));
+  try {
+    await waitFor(
+      () =>
+        inDashboard(() =>
+          document.querySelector('[data-readout="measured_depth"]')?.textContent.includes("98"),
+        ),
+      "the long values",
+    );
+    await new Promise((r) => setTimeout(r, 600)); // one more showing of the readouts, and a frame
+    const values = await inDashboard(() =>
+      [...document.querySelectorAll("[data-readout-value], .ls-header-value")]
+        .filter((e) => e.textContent.includes("98765"))
+        .map((e) => {
+          const range = document.createRange();
+          range.selectNodeContents(e);
+          const text = range.getBoundingClientRect();
+          // The card's line or the header box: what the value must stay inside.
+          const room = (
+            e.closest(".card-value-line") ??
+            e.closest(".ls-header-box") ??
+            e
+          ).getBoundingClientRect();
+          const style = getComputedStyle(e);
+          return {
+            text: e.textContent,
+            inside: text.left >= room.left - 0.5 && text.right <= room.right + 0.5,
+            fit: Number(style.getPropertyValue("--fit") || 1),
+            clipped: style.overflow !== "visible" || style.textOverflow !== "clip",
+          };
+        }),
+    );
+    assert.ok(values.length >= 6, `long values shown: ${JSON.stringify(values)}`);
+    for (const v of values) {
+      assert.ok(v.inside, `${v.text} runs out of its box: ${JSON.stringify(values)}`);
+      assert.ok(!v.text.includes("…") && !v.clipped, `${v.text} is cut`);
+    }
+    // The cards of the side panel are too narrow for it at their own size.
+    assert.ok(
+      values.some((v) => v.fit < 1),
+      `no value was drawn smaller: ${JSON.stringify(values)}`,
+    );
+  } finally {
+    extra = {};
+  }
+});
 
 test("the gas ratios fit the right column at 1366 × 768 and take the height of a 1600 × 1000 screen", async () => {
   const small = await gasRatioLayout();
