@@ -155,6 +155,8 @@ describe("bus endpoints in one window", () => {
     expect(atTimer).toBeGreaterThan(0);
     ping.close();
     pong.close();
+    // The round left waiting for its message task runs before the next test, which expects an idle queue.
+    await flushBus();
   });
 
   it("deliver at the end of the posting task, before the page's next task", async () => {
