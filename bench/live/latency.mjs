@@ -22,6 +22,8 @@
 // the difference; with N above 1, N pairs in turns (the runs after the first in processes of their own, without
 // the phases of no records), and the share is the median of the pairs' differences. --without-readouts makes
 // a run with them left out; --summary FILE writes a run's figures as JSON.
+// BENCH_CSS=FILE adds a style sheet to the dashboard before the records (to weigh a part of the page by
+// hiding it), BENCH_TRACE_EXTRA=CATEGORY,... traces more categories with --trace.
 // With --trace FILE the renderer's timeline is traced over the same span (style, layout, paint, script, ...):
 // the trace goes to FILE and the main thread's time per record is printed by kind of work; the phases with
 // no records and at one record a second are traced too (their CPU shares then include the tracing).
