@@ -3,7 +3,7 @@
 // per maximum; a new value only turns the needle.
 import { memo } from "react";
 import { needleAngle, scaleLabels } from "./gaugeRules";
-import { useLiveRecordShown, type WellRecord } from "./liveRecord";
+import { useLiveRecordShown, useLiveRecordStore, type WellRecord } from "./liveRecord";
 
 const SIZE = 400;
 const C = SIZE / 2;
@@ -124,14 +124,17 @@ export function Dial({ fractionOf, max, id }: DialProps) {
   // (six dials' worth each record: at one record a second most of what a watching screen cost), and even a
   // glide in a few set steps doubled the frames a watching screen draws.
   const ref = useLiveRecordShown<HTMLDivElement>((dial, record) => showNeedle(dial, fractionOf(record)));
+  // The first drawing has its needle already: a shape without corners until an effect gives them was
+  // sometimes left out of the window's drawing by the desktop's engine.
+  const first = fractionOf(useLiveRecordStore.getState().record);
   return (
-    <div className="dial" ref={ref}>
+    <div className="dial" ref={ref} data-fraction={String(first)}>
       <svg className="dial-face" viewBox={`0 0 ${SIZE} ${SIZE}`} role="img">
         <DialFace max={max} gradientId={`dial-ring-${id}`} />
         {/* The needle is drawn in the face, whose ring fills the whole drawing, by new corners for each value:
             only its own pixels are drawn again. Turning it by a transform, even on a layer of its own, had the
             engine work out the page's layers again with every value. */}
-        <polygon className="dial-needle" fill="red" />
+        <polygon className="dial-needle" points={needlePoints(first)} fill="red" />
         <circle cx={C} cy={C} r={8} fill="red" />
       </svg>
     </div>

@@ -7,7 +7,7 @@ import { useShallow } from "zustand/react/shallow";
 import { secondEndpoint } from "../host";
 import { useAliasStore } from "./aliasStore";
 import { usePitStore } from "./pitStore";
-import { useLiveRecordShown, type WellRecord } from "./liveRecord";
+import { useLiveRecordShown, useLiveRecordStore, type WellRecord } from "./liveRecord";
 import { setShownAttribute, setShownText } from "../dashboard/shownText";
 import {
   ACTIVE_PIT_MAX,
@@ -62,12 +62,22 @@ const Tank = memo(function Tank({ tank }: { tank: PitTank }) {
   const ref = useLiveRecordShown<HTMLDivElement>((element, record) =>
     showTank(element, tank.field, max, record),
   );
+  // The first drawing has its fill already (as the dials have their needles).
+  const record = useLiveRecordStore.getState().record;
+  const first = tankFill(record === null ? null : record[tank.field], max);
   return (
     <div className="tank" data-tank={tank.field} title={label} ref={ref}>
       <div className="tank-label">{label}</div>
       <svg className="tank-drawing" viewBox="5 15 115 115" role="img" aria-label={label}>
         <rect x={TANK.x} y={TANK.y} width={TANK.width} height={TANK.height} fill="#1b1b1b" stroke="#9a9a9a" />
-        <rect x={TANK.x} width={TANK.width} data-fill-height="" />
+        <rect
+          x={TANK.x}
+          y={first.y}
+          width={TANK.width}
+          height={first.height}
+          fill={first.color}
+          data-fill-height={first.height}
+        />
         <g fill="#d0d0d0" fontSize={11} fontFamily="Arial, Helvetica, sans-serif" dominantBaseline="central">
           <text x={70} y={30}>
             {max}
