@@ -114,6 +114,32 @@ test("1366 × 768 with the side panel: gauge titles and series names are whole",
   assert.deepEqual(cut.found, []);
 });
 
+test("1366 × 768 with the side panel: all twelve cards and the show/hide line stand above the bottom bar, their texts whole", async () => {
+  const grid = await inDashboard(() => {
+    const bar = document.querySelector(".shell-bottom-bar").getBoundingClientRect().top;
+    const whole = (e) => {
+      const range = document.createRange();
+      range.selectNodeContents(e);
+      const text = range.getBoundingClientRect();
+      const box = e.getBoundingClientRect();
+      return text.top >= box.top - 0.5 && text.bottom <= box.bottom + 0.5;
+    };
+    const cards = [...document.querySelectorAll(".card-column .card")].map((card) => ({
+      name: card.getAttribute("aria-label") ?? card.dataset.card,
+      bottom: card.getBoundingClientRect().bottom,
+      whole: [card.querySelector(".card-value-line"), card.querySelector(".card-label-bar")].every(whole),
+    }));
+    const toggle = document.querySelector(".card-toggle").getBoundingClientRect().bottom;
+    return { bar, cards, toggle };
+  });
+  assert.equal(grid.cards.length, 12);
+  for (const card of grid.cards) {
+    assert.ok(card.bottom <= grid.bar, `${card.name} runs under the bottom bar`);
+    assert.ok(card.whole, `${card.name}: its value or label is cut`);
+  }
+  assert.ok(grid.toggle <= grid.bar, "the show/hide line runs under the bottom bar");
+});
+
 test("1366 × 768 with the side panel: the dials' numbers are large enough to read, apart and inside their dials", async () => {
   const dials = await inDashboard(() =>
     [...document.querySelectorAll(".gauge-dial")].map((dial) => {
