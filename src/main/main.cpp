@@ -58,6 +58,12 @@ int main(int argc, char** argv) {
     // The pages are laid out for a scale factor of 1, whatever the desktop says.
     if (setenv("GDK_SCALE", "1", 1) != 0 || setenv("GDK_DPI_SCALE", "1", 1) != 0)
         return fatal("cannot set GDK_SCALE and GDK_DPI_SCALE to 1");
+    // WebKitGTK draws a page's layers through the GPU on worker threads. On a busy machine some layers (a
+    // dial, a value) were then left out of the window and stayed missing while the page went on changing;
+    // drawn on the compositor's own thread they never were (docs/desktop-backend.md). A value the user set is
+    // kept.
+    if (setenv(kGpuPaintingThreadsVariable, "0", 0) != 0)
+        return fatal(std::string("cannot set ") + kGpuPaintingThreadsVariable + " to 0");
 
     std::unique_ptr<SingleInstance> instance;
     try {

@@ -7,6 +7,8 @@
 namespace farnook {
 
 inline constexpr const char* kBrowserArgumentsVariable = "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS";
+// WebKitGTK's number of threads that draw layers through the GPU (0: the compositor's thread draws them).
+inline constexpr const char* kGpuPaintingThreadsVariable = "WEBKIT_SKIA_GPU_PAINTING_THREADS";
 
 // The engine switches as carried over from the earlier releases, in order, duplicates included.
 const std::vector<std::string_view>& inheritedBrowserSwitches();

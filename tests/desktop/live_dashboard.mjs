@@ -150,6 +150,9 @@ async function measure(feed, profile) {
     await closeAbout.click();
     await waitFor(async () => (await count("customabout")) === 0, "the about window to close (Chromium)");
     spots.chartOne = await boxOf("dashboard", dashboard.locator("#chart-one .chart-view"));
+    // The six dials, as laid out with the side panel shown (the grid's columns follow its room).
+    spots.gauges = [];
+    for (let i = 0; i < 6; i++) spots.gauges.push(await boxOf("dashboard", dashboard.locator(".gauge").nth(i)));
     spots.upTo = await at("dashboard", dashboard.getByRole("button", { name: "UP TO..", exact: true }));
     spots.hourBack = await menuEntry("UP TO..", "1 Hr Back");
     spots.viewSelect = await at("dashboard", dashboard.locator(".shell-view-select"));
@@ -320,6 +323,22 @@ async function main() {
   ).stderr.trim();
   assert.ok(Number(differing) > 0, "the dashboard did not change in 3 s of records");
   log(`${differing} pixels changed in 3 s of records`);
+  // Every dial is in the window: the middle of its box holds its labels, needle and value (many colours), not
+  // the black of a piece of the page the engine left out of the window's drawing.
+  const dialColours = spots.gauges.map((box) => {
+    const middle = {
+      x: Math.round(dashboard.x + box.x + box.width * 0.2),
+      y: Math.round(dashboard.y + box.y + box.height * 0.2),
+      width: Math.round(box.width * 0.6),
+      height: Math.round(box.height * 0.6),
+    };
+    return Number(X.figure(later, middle, "%k"));
+  });
+  assert.ok(
+    dialColours.every((colours) => colours > 100),
+    `a dial is missing from the window (colours in the middle of each: ${dialColours}), screenshot ${later}`,
+  );
+  log(`all six dials drawn (colours in the middle of each: ${dialColours})`);
   assert.ok(
     feed.clients.some((c) => c.id.startsWith(EMAIL)),
     "farnook connected to the broker",
