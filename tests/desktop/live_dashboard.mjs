@@ -152,7 +152,8 @@ async function measure(feed, profile) {
     spots.chartOne = await boxOf("dashboard", dashboard.locator("#chart-one .chart-view"));
     // The six dials, as laid out with the side panel shown (the grid's columns follow its room).
     spots.gauges = [];
-    for (let i = 0; i < 6; i++) spots.gauges.push(await boxOf("dashboard", dashboard.locator(".gauge").nth(i)));
+    for (let i = 0; i < 6; i++)
+      spots.gauges.push(await boxOf("dashboard", dashboard.locator(".gauge").nth(i)));
     spots.upTo = await at("dashboard", dashboard.getByRole("button", { name: "UP TO..", exact: true }));
     spots.hourBack = await menuEntry("UP TO..", "1 Hr Back");
     spots.viewSelect = await at("dashboard", dashboard.locator(".shell-view-select"));
@@ -444,7 +445,11 @@ async function main() {
   });
   const las = readFileSync(exported, "utf8");
   assert.match(las, /^~V/m, "the file starts with its version section");
-  const rows = las.slice(las.search(/^~A/m)).split("\n").slice(1).filter((l) => l.trim() !== "");
+  const rows = las
+    .slice(las.search(/^~A/m))
+    .split("\n")
+    .slice(1)
+    .filter((l) => l.trim() !== "");
   assert.ok(rows.length > 100, `the export holds the recorded rows (${rows.length})`);
   await sleep(1000);
   keep("export-done.png");
